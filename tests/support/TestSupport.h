@@ -1,0 +1,56 @@
+// Helpers shared by the tests: scratch folders, small files, and running the
+// velmora executable with its output captured.
+#ifndef VELMORA_TESTS_SUPPORT_TESTSUPPORT_H
+#define VELMORA_TESTS_SUPPORT_TESTSUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary directory, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& contents);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+struct RunResult {
+  int status = -1;   // exit status, or -1 when the process did not exit normally
+  std::string out;   // standard output
+  std::string err;   // standard error
+};
+
+// Runs the velmora executable with the given arguments (no shell involved),
+// standard input closed, and returns its exit status and output.
+RunResult runVelmora(const std::vector<std::string>& args);
+
+// Captures what the calling process writes to standard output (file
+// descriptor 1, C stdio included) between construction and take().
+class CaptureStdout {
+ public:
+  CaptureStdout();
+  ~CaptureStdout();
+  std::string take();
+
+ private:
+  int savedFd_ = -1;
+  std::string path_;
+  bool taken_ = false;
+};
+
+}  // namespace testsupport
+
+#endif
