@@ -1,0 +1,17 @@
+// Reading the scan list and the transform list: plain text files of file
+// names separated by any white space.
+#ifndef VELMORA_APP_NAMELIST_H
+#define VELMORA_APP_NAMELIST_H
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reads the names of the list at path from the open stream, which it closes.
+// A name is a maximal run of non-white-space characters, kept whole. The
+// list is counted on a first pass, then the file is reopened and read again;
+// when it cannot be reopened there is no list.
+std::optional<std::vector<std::string>> readNameList(const std::string& path, std::FILE* stream);
+
+#endif

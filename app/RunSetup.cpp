@@ -1,0 +1,94 @@
+#include "app/RunSetup.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/HeaderComments.h"
+#include "app/NameList.h"
+#include "console/OptionTable.h"
+
+int foldVerbosity() {
+  if (options::fullVerbose.isSet) options::verbose.isSet = true;
+  int flags = options::fullVerbose.isSet ? 2 : 0;
+  if (options::verbose.isSet) flags |= 1;
+  return flags;
+}
+
+void recordBannerAndOptions(std::vector<std::string>& headerComments) {
+  const bool echo = options::verbose.isSet;
+  echoAndRecord(echo, headerComments, "Running Velmora\n");
+  for (const cmdLineReadable* option : options::optionTable)
+    if (option->isSet)
+      echoAndRecord(echo, headerComments, "\t--%s %s\n", option->name.c_str(), option->formatValue().c_str());
+}
+
+bool requiredOptionsGiven() {
+  return options::in.isSet && options::out.isSet && options::scans.isSet;
+}
+
+bool settingsSupported(int finestDepth) {
+  constexpr int kMaxFinestDepth = 14;
+  if (finestDepth < 0 || finestDepth > kMaxFinestDepth) {
+    std::fprintf(stderr, "Unsupported --depth %d: the finest octree depth (%d) must lie in 0..%d\n",
+                 options::depth.value, finestDepth, kMaxFinestDepth);
+    return false;
+  }
+  if (options::iters.value < 0) {
+    std::fprintf(stderr, "Unsupported --iters %d: the iteration count must not be negative\n",
+                 options::iters.value);
+    return false;
+  }
+  if (!std::isfinite(options::scale.value) || !(options::scale.value > 0.0f)) {
+    std::fprintf(stderr, "Unsupported --scale %f: the scale must be a finite number above 0\n",
+                 static_cast<double>(options::scale.value));
+    return false;
+  }
+  // The solver relaxes each depth ceil(iters * iMultiplier^j) times, the
+  // factor formed in float one multiplication after another.
+  float factor = static_cast<float>(options::iters.value);
+  for (int j = 0; j <= finestDepth; ++j) {
+    if (!std::isfinite(factor) || factor < 0.0f || factor > 2147483647.0f) {
+      std::fprintf(stderr,
+                   "Unsupported --iters %d with --iMultiplier %f: the sweep count of a depth must be "
+                   "a finite number from 0 to 2147483647\n",
+                   options::iters.value, static_cast<double>(options::iMultiplier.value));
+      return false;
+    }
+    factor = factor * options::iMultiplier.value;
+  }
+  return true;
+}
+
+void scaleValueWeight() {
+  // 4^depth as a float: exactly the 32-bit 1 << (2 depth) for depth 0..15,
+  // and defined for the depth -1 that a primal build's finest depth 0 has.
+  options::vWeight.value *= std::ldexp(1.0f, 2 * options::depth.value);
+}
+
+namespace {
+
+bool readList(const std::string& path, std::vector<std::string>& names, const char* message) {
+  std::FILE* stream = std::fopen(path.c_str(), "r");
+  std::optional<std::vector<std::string>> list;
+  if (stream) list = readNameList(path, stream);
+  if (!list) {
+    std::fprintf(stderr, message, path.c_str());
+    return false;
+  }
+  names = std::move(*list);
+  return true;
+}
+
+}  // namespace
+
+bool readLists(RunSetup& setup) {
+  if (!readList(options::scans.value, setup.scanNames, "Failed to read grid names from: %s\n")) return false;
+  if (!options::xForms.isSet) return true;
+  if (!readList(options::xForms.value, setup.xFormNames, "Failed to read xForm names from: %s\n")) return false;
+  if (setup.scanNames.size() != setup.xFormNames.size()) {
+    std::fprintf(stderr, "Grid count and xForm count differ: %d != %d\n", static_cast<int>(setup.scanNames.size()),
+                 static_cast<int>(setup.xFormNames.size()));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,40 @@
+// The set-up stage of a run: verbosity, the header-comment log with the
+// banner and the given options, the check of required options and of
+// settings, the value-weight scaling and the scan and transform lists.
+#ifndef VELMORA_APP_RUNSETUP_H
+#define VELMORA_APP_RUNSETUP_H
+
+#include <string>
+#include <vector>
+
+struct RunSetup {
+  // Bit 0: verbose; bit 1: full verbosity.
+  int verbosityFlags = 0;
+  std::vector<std::string> headerComments;
+  std::vector<std::string> scanNames;
+  std::vector<std::string> xFormNames;  // empty when --xForms is not given
+};
+
+// Turns --verbose on when --fullVerbose is given and returns the verbosity
+// flags.
+int foldVerbosity();
+
+// Records (and, when verbose, prints) the banner and one line per given
+// option, in table order.
+void recordBannerAndOptions(std::vector<std::string>& headerComments);
+
+// True when --in, --out and --scans are all given.
+bool requiredOptionsGiven();
+
+// Refuses, with a message on standard error, settings the run cannot
+// honour. The finest depth is that of the build's octree.
+bool settingsSupported(int finestDepth);
+
+// Multiplies --vWeight by 4 to the power --depth.
+void scaleValueWeight();
+
+// Reads the scan list and, when given, the transform list; on failure prints
+// the message on standard error and returns false.
+bool readLists(RunSetup& setup);
+
+#endif

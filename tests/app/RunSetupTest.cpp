@@ -1,0 +1,90 @@
+// The run's set-up stage, through the program itself.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+using testsupport::runVelmora;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+// The three required options, with a scan list that exists.
+struct Required {
+  TempDir dir;
+  std::string scans = dir.file("scans.txt");
+  Required() { writeFile(scans, "a.ply b.ply\nc.ply\n"); }
+  std::vector<std::string> args(std::vector<std::string> more = {}) const {
+    std::vector<std::string> all{"--in", dir.file("m.ply"), "--out", dir.file("o.ply"), "--scans", scans};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+};
+
+}  // namespace
+
+TEST(RunSetup, UsageWhenARequiredOptionIsMissing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--in", "m.ply", "--scans", "s.txt"}, {"--out", "o.ply", "--scans", "s.txt"},
+           {"--in", "m.ply", "--out", "o.ply"}}) {
+    const auto run = runVelmora(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.rfind("Usage: " VELMORA_EXE "\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\t[--depth <maximum reconstruction depth>=8]\n"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(RunSetup, VerboseEchoesTheBannerAndOptionsInTableOrder) {
+  TempDir dir;
+  const std::string out = dir.file("o.ply");
+  const auto run = runVelmora(
+      {"--in", "m.ply", "--out", out, "--scans", "missing.txt", "--verbose", "--depth", "5", "--vWeight", "1",
+       "--depth", "6"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Running Velmora\n\t--in m.ply \n\t--out " + out +
+                         " \n\t--scans missing.txt \n\t--depth 6 \n\t--vWeight 1.000000 \n\t--verbose \n");
+  EXPECT_EQ(run.err, "Failed to read grid names from: missing.txt\n");
+  EXPECT_FALSE(testsupport::fileExists(out));
+}
+
+TEST(RunSetup, FullVerboseTurnsVerboseOn) {
+  const auto full = runVelmora({"--fullVerbose"});
+  EXPECT_EQ(full.out.rfind("Running Velmora\n\t--verbose \n\t--fullVerbose \nUsage: ", 0), 0u) << full.out;
+  const auto quiet = runVelmora({});
+  EXPECT_EQ(quiet.out.rfind("Usage: ", 0), 0u);
+}
+
+TEST(RunSetup, ListErrors) {
+  Required r;
+  const std::string twoXForms = r.dir.file("x2.txt");
+  writeFile(twoXForms, "a.xf\n\tb.xf");
+  const auto mismatch = runVelmora(r.args({"--xForms", twoXForms}));
+  EXPECT_EQ(mismatch.status, 1);
+  EXPECT_EQ(mismatch.err, "Grid count and xForm count differ: 3 != 2\n");
+
+  const auto noXForms = runVelmora(r.args({"--xForms", r.dir.file("none.txt")}));
+  EXPECT_EQ(noXForms.status, 1);
+  EXPECT_EQ(noXForms.err, "Failed to read xForm names from: " + r.dir.file("none.txt") + "\n");
+  EXPECT_FALSE(testsupport::fileExists(r.dir.file("o.ply")));
+}
+
+TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
+  Required r;
+  const std::vector<std::vector<std::string>> refused{
+      {"--depth", "15"},          {"--depth", "-1"},        {"--primal", "--depth", "14"},
+      {"--iters", "-1"},          {"--scale", "0"},         {"--scale", "nan"},
+      {"--scale", "-2"},          {"--iMultiplier", "1e30"}, {"--iters", "2000000000", "--iMultiplier", "2"},
+      {"--iMultiplier", "-1"},
+  };
+  for (const auto& extra : refused) {
+    const auto run = runVelmora(r.args(extra));
+    EXPECT_EQ(run.status, 1) << extra[0];
+    EXPECT_NE(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
+  }
+  for (const auto& extra : std::vector<std::vector<std::string>>{
+           {"--depth", "0"}, {"--depth", "14"}, {"--primal", "--depth", "-1"}, {"--iMultiplier", "0"}}) {
+    const auto run = runVelmora(r.args(extra));
+    EXPECT_EQ(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
+  }
+}
