@@ -105,7 +105,7 @@ void SparseMatrix<Real>::addTransposedProduct(const Vector& x, Vector& y) const 
 
 template <class Real>
 void SparseMatrix<Real>::getDiagonal(DiagonalList& list) const {
-  list.resize(static_cast<std::uint64_t>(lineCount < 0 ? 0 : lineCount));
+  list.resize(static_cast<std::uint64_t>(lineCount));
   for (std::int32_t i = 0; i < lineCount; ++i) {
     Entry& d = list[static_cast<std::uint64_t>(i)];
     const Entry* line = entries[i];
