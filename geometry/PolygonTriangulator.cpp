@@ -15,14 +15,6 @@ double doubledArea(const Point3<Real>& a, const Point3<Real>& b, const Point3<Re
   return std::sqrt(static_cast<double>(squared));
 }
 
-Triangle makeTriangle(int a, int b, int c) {
-  Triangle t;
-  t[0] = a;
-  t[1] = b;
-  t[2] = c;
-  return t;
-}
-
 // The two splits of a quadrilateral: along 0-2 unless 1-3 is strictly
 // smaller. Each triangle's area is |(second - first) x (third - first)|;
 // the float twin rounds each area to float and sums in float.
@@ -33,11 +25,11 @@ void triangulateQuadrilateral(const std::vector<Point3<Real>>& p, std::vector<Tr
   Real sumB = static_cast<Real>(doubledArea(p[1], p[3], p[0])) +
               static_cast<Real>(doubledArea(p[1], p[2], p[3]));
   if (sumA > sumB) {
-    triangles[0] = makeTriangle(0, 1, 3);
-    triangles[1] = makeTriangle(3, 1, 2);
+    triangles[0] = Triangle{{0, 1, 3}};
+    triangles[1] = Triangle{{3, 1, 2}};
   } else {
-    triangles[0] = makeTriangle(0, 1, 2);
-    triangles[1] = makeTriangle(2, 3, 0);
+    triangles[0] = Triangle{{0, 1, 2}};
+    triangles[1] = Triangle{{2, 3, 0}};
   }
 }
 
@@ -53,7 +45,7 @@ void PolygonTriangulator<Real>::triangulate(const std::vector<Point3<Real>>& cor
   }
   triangles.assign(n - 2, Triangle());
   if (n == 3) {
-    triangles[0] = makeTriangle(0, 1, 2);
+    triangles[0] = Triangle{{0, 1, 2}};
     return;
   }
   if (n == 4) {
@@ -121,7 +113,7 @@ void PolygonTriangulator<Real>::emitTriangles(int x, int y, std::vector<Triangle
   if (y + 1 >= chainEnd(x, y)) return;
   const int c = middleTable[static_cast<std::size_t>(x) * cornerCount + y];
   if (c < 0 || next >= triangles.size()) return;
-  triangles[next++] = makeTriangle(x, y, c);
+  triangles[next++] = Triangle{{x, y, c}};
   emitTriangles(x, c, triangles, next);
   emitTriangles(c, y, triangles, next);
 }
