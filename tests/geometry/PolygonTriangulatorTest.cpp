@@ -128,6 +128,19 @@ TEST(PolygonTriangulator, QuadrilateralsTakeTheSmallerDiagonal) {
   }
 }
 
+TEST(PolygonTriangulator, FloatQuadrilateralSumsAreSinglePrecision) {
+  // Nearly planar: in double the 1-3 split is smaller, in single precision
+  // the two sums tie and the 0-2 split stays.
+  const std::vector<Point3<float>> corners{{0, 0, -0x1.157aap-16f}, {1, 0, 0}, {1, 1, -0x1.7bfe12p-20f}, {0, 1, 0}};
+  std::vector<P> wide;
+  for (const Point3<float>& corner : corners) wide.push_back(corner.as<double>());
+  Triangles single, twin;
+  PolygonTriangulator<float>().triangulate(corners, single);
+  PolygonTriangulator<double>().triangulate(wide, twin);
+  expectTriangles(single, {tri(0, 1, 2), tri(2, 3, 0)});
+  expectTriangles(twin, {tri(0, 1, 3), tri(3, 1, 2)});
+}
+
 TEST(PolygonTriangulator, ConvexPolygonsGiveNMinusTwoTrianglesInTheirOrientation) {
   PolygonTriangulator<double> triangulator;
   for (int n = 5; n <= 40; n += 5) {
