@@ -66,7 +66,7 @@ template <class Real>
 double PolygonTriangulator<Real>::knownOrComputedArea(int x, int y,
                                                       const std::vector<Point3<Real>>& corners) {
   double known = areaTable[static_cast<std::size_t>(x) * cornerCount + y];
-  return known > 0 ? known : subPolygonArea(x, y, corners);
+  return known >= 0 ? known : subPolygonArea(x, y, corners);
 }
 
 template <class Real>
@@ -83,12 +83,15 @@ double PolygonTriangulator<Real>::subPolygonArea(int x, int y, const std::vector
   for (int i = y + 1; i < end; i++) {
     const int e = i % n;
     const double area = doubledArea(corners[x], corners[y], corners[e]);
+    // A computed area is never negative (nor a non-number: the best total
+    // starts at a finite bound), so every entry >= 0 is known, zero areas of
+    // collinear or coincident corners included.
     // A candidate is dropped as soon as a partial sum exceeds the best total:
     // areas are not negative, so the full total could not be smaller. The
     // total itself is always summed as area + A(x, e) + A(e, y).
     double total;
     const double knownLeft = areaTable[static_cast<std::size_t>(x) * n + e];
-    if (knownLeft > 0) {
+    if (knownLeft >= 0) {
       const double partial = area + knownLeft;
       if (partial > best) continue;
       total = partial + knownOrComputedArea(e, y, corners);

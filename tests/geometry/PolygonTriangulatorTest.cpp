@@ -173,12 +173,18 @@ TEST(PolygonTriangulator, FindsTheLeastAreaTriangulationUnchangedByPruning) {
 }
 
 TEST(PolygonTriangulator, CollinearCornersGiveZeroAreaTriangles) {
+  // Zero-area chains are searched once like any other (a search that
+  // revisited them would not finish for this many corners).
   std::vector<P> corners;
-  for (int i = 0; i < 6; i++) corners.push_back(P(i, 2 * i, 0));
+  for (int i = 0; i < 60; i++) corners.push_back(P(i, 2 * i, 0));
   PolygonTriangulator<double> triangulator;
   Triangles triangles;
   triangulator.triangulate(corners, triangles);
-  EXPECT_EQ(triangles.size(), 4u);
+  EXPECT_EQ(triangles.size(), 58u);
+  EXPECT_EQ(triangulator.subPolygonArea(0, 1, corners), 0.0);
+  PolygonTriangulator<float> single;
+  single.triangulate(std::vector<Point3<float>>(40, Point3<float>(1, 2, 3)), triangles);
+  EXPECT_EQ(triangles.size(), 38u);
 }
 
 TEST(PolygonTriangulator, UnsearchablePolygonKeepsOnlyTheTrianglesFound) {
