@@ -4,6 +4,9 @@
 #define VELMORA_GEOMETRY_POINT3_H
 
 #include <cmath>
+#include <type_traits>
+
+#include "geometry/FloatRounding.h"
 
 template <class Real>
 struct Point3 {
@@ -29,16 +32,31 @@ struct Point3 {
   friend bool operator==(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
   friend bool operator!=(const Point3& a, const Point3& b) { return !(a == b); }
 
-  // The same point in another real type (each component converted).
+  // The same point in another real type (each component converted; double
+  // to float rounds each component, see FloatRounding.h).
   template <class Other>
   Point3<Other> as() const {
-    return Point3<Other>(static_cast<Other>(x), static_cast<Other>(y), static_cast<Other>(z));
+    if constexpr (std::is_same<Real, double>::value && std::is_same<Other, float>::value)
+      return Point3<Other>(roundToFloat(x), roundToFloat(y), roundToFloat(z));
+    else
+      return Point3<Other>(static_cast<Other>(x), static_cast<Other>(y), static_cast<Other>(z));
   }
 };
 
 template <class Real>
 Real dot(const Point3<Real>& a, const Point3<Real>& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The dot product accumulated from zero in axis order:
+// ((0 + a.x b.x) + a.y b.y) + a.z b.z. Unlike `dot` it never yields -0.
+template <class Real>
+Real dotFromZero(const Point3<Real>& a, const Point3<Real>& b) {
+  Real sum = 0;
+  sum += a.x * b.x;
+  sum += a.y * b.y;
+  sum += a.z * b.z;
+  return sum;
 }
 
 template <class Real>
