@@ -36,13 +36,14 @@ void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangl
 
 void fitToUnitCube(std::vector<MeshVertex>& vertices, double scale, Point3<double>& corner,
                    double& edge) {
+  // The bounds pass over coordinates that are not a number, wherever they
+  // stand in the array.
   Point3<double> lo, hi;
   if (!vertices.empty()) lo = hi = widenedPosition(vertices[0]);
   for (const MeshVertex& v : vertices) {
     for (int axis = 0; axis < 3; ++axis) {
-      double p = v[axis];
-      if (p < lo[axis]) lo[axis] = p;
-      if (p > hi[axis]) hi[axis] = p;
+      lo[axis] = std::fmin(lo[axis], static_cast<double>(v[axis]));
+      hi[axis] = std::fmax(hi[axis], static_cast<double>(v[axis]));
     }
   }
   edge = hi.x - lo.x;

@@ -110,6 +110,20 @@ TEST(FitToUnitCube, LargestExtentTimesScaleIsTheEdgeAndTheMeshIsCentred) {
   }
 }
 
+TEST(FitToUnitCube, CoordinatesThatAreNotANumberDoNotMoveTheCube) {
+  const float nan = std::nanf("");
+  for (int at : {0, 1, 3}) {
+    std::vector<MeshVertex> vertices{vertexAt(1, 2, 3), vertexAt(3, 3, 4), vertexAt(2, 2.5f, 3.5f)};
+    vertices.insert(vertices.begin() + at, vertexAt(nan, 2.5f, nan));
+    Point3<double> corner;
+    double edge = 0;
+    fitToUnitCube(vertices, 1.0, corner, edge);
+    EXPECT_EQ(edge, 2.0) << "not a number at " << at;
+    EXPECT_EQ(corner, Point3<double>(1, 1.5, 2.5)) << "not a number at " << at;
+    EXPECT_TRUE(std::isnan(vertices[at][0]));
+  }
+}
+
 TEST(FitToUnitCube, NoVerticesGiveAZeroCube) {
   std::vector<MeshVertex> vertices;
   Point3<double> corner(5, 5, 5);
