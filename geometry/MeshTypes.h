@@ -15,6 +15,13 @@ struct MeshVertex {
 
   float& operator[](int i) { return values[i]; }
   const float& operator[](int i) const { return values[i]; }
+
+  // The difference in all six floats, formed as (-b) + a.
+  MeshVertex operator-(const MeshVertex& b) const {
+    MeshVertex d;
+    for (int i = 0; i < 6; ++i) d.values[i] = -b.values[i] + values[i];
+    return d;
+  }
 };
 
 // Three vertex indices.
