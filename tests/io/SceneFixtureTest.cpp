@@ -124,7 +124,7 @@ TEST(SceneFixture, ScannerPoseIsRigidAndLooksAtItsTarget) {
 }
 
 TEST(SceneFixture, RaycastFindsTheNearestSurfaceAndOcclusion) {
-  const Scene scene = defaultScene(1);
+  Scene scene = defaultScene(1);
   Hit hit;
   // Along +x from far left: the sphere first, then (from inside the gap) the box.
   ASSERT_TRUE(scene.raycast({-5, 0, 0}, {1, 0, 0}, &hit));
@@ -153,6 +153,9 @@ TEST(SceneFixture, RaycastFindsTheNearestSurfaceAndOcclusion) {
   EXPECT_TRUE(scene.visibleFrom(front, {2.2, 0.1, 0.6}));  // the box face towards it
   EXPECT_FALSE(scene.visibleFrom(front, {2.2, 0.6, 0}));   // the top, hidden by that face
   EXPECT_FALSE(scene.visibleFrom(front, {-0.6, 0, 0.8}));  // off its raster
+  scene.scanners = {front, s, front};
+  EXPECT_EQ(scene.scannersSeeing({2.2, 0.1, 0.6}), (std::vector<int>{0, 2}));
+  EXPECT_EQ(scene.scannersSeeing({-1, 0, 0}), (std::vector<int>{1}));
 }
 
 TEST(SceneFixture, RangeGridFileHoldsTheRayCastScanInTheScannersFrame) {

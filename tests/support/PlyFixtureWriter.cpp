@@ -97,18 +97,18 @@ void PlyFixtureWriter::advance() {
 }
 
 void PlyFixtureWriter::put(PlyType type, double v, bool first) {
-  if (storage_ == PlyStorage::Ascii && !first) body_ += ' ';
+  const bool ascii = storage_ == PlyStorage::Ascii;
   std::uint64_t bits = 0;  // the value's bytes, least significant first
   char text[40];
   if (type == PlyType::Float) {
     const float f = static_cast<float>(v);
-    std::snprintf(text, sizeof text, "%.9g", f);
     std::uint32_t b32;
     std::memcpy(&b32, &f, 4);
     bits = b32;
+    if (ascii) std::snprintf(text, sizeof text, "%.9g", f);
   } else if (type == PlyType::Double) {
-    std::snprintf(text, sizeof text, "%.17g", v);
     std::memcpy(&bits, &v, 8);
+    if (ascii) std::snprintf(text, sizeof text, "%.17g", v);
   } else {
     static const double lows[] = {-128, 0, -32768, 0, -2147483648.0, 0};
     static const double highs[] = {127, 255, 32767, 65535, 2147483647.0, 4294967295.0};
@@ -116,10 +116,11 @@ void PlyFixtureWriter::put(PlyType type, double v, bool first) {
     if (!(v == std::floor(v) && v >= lows[t] && v <= highs[t]))
       throw std::logic_error("PLY value does not fit its integer type");
     const long long i = static_cast<long long>(v);
-    std::snprintf(text, sizeof text, "%lld", i);
     bits = static_cast<std::uint64_t>(i);  // two's complement; the low bytes are written
+    if (ascii) std::snprintf(text, sizeof text, "%lld", i);
   }
-  if (storage_ == PlyStorage::Ascii) {
+  if (ascii) {
+    if (!first) body_ += ' ';
     body_ += text;
     return;
   }

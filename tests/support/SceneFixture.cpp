@@ -175,6 +175,13 @@ bool Scene::visibleFrom(const Scanner& scanner, Vec3 p, double tolerance) const 
   return hit.t >= distance - tolerance;
 }
 
+std::vector<int> Scene::scannersSeeing(Vec3 p, double tolerance) const {
+  std::vector<int> seeing;
+  for (size_t i = 0; i < scanners.size(); ++i)
+    if (visibleFrom(scanners[i], p, tolerance)) seeing.push_back(static_cast<int>(i));
+  return seeing;
+}
+
 Vec3 Scene::boundsLow() const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   Vec3 lo{inf, inf, inf};

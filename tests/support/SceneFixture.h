@@ -95,6 +95,10 @@ struct Scene {
   // True when p (on the surface) projects inside the scanner's raster and the
   // scanner's ray to it is not blocked more than `tolerance` before p.
   bool visibleFrom(const Scanner& scanner, Vec3 p, double tolerance = 1e-6) const;
+  // Indices of the scanners from which p is visible, in scanner order. (The
+  // program picks among the scans by how closely each scan's surface meets a
+  // triangle, so a test should accept the gain of any of these.)
+  std::vector<int> scannersSeeing(Vec3 p, double tolerance = 1e-6) const;
   // Corners of a box enclosing every surface of the scene.
   Vec3 boundsLow() const;
   Vec3 boundsHigh() const;
