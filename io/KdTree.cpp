@@ -1,16 +1,22 @@
 #include "io/KdTree.h"
 
+#include <cmath>
 #include <vector>
 
 KdTree::KdTree(const MeshVertex* points, int count) {
-  if (count <= 0) return;
-  std::vector<const MeshVertex*> pointers(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) pointers[i] = points + i;
+  std::vector<const MeshVertex*> pointers;
+  pointers.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) {
+    const MeshVertex& p = points[i];
+    if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) pointers.push_back(&p);
+  }
+  if (pointers.empty()) return;
+  const int used = static_cast<int>(pointers.size());
   root_ = KdTreeNode::take();
-  KdTreeNode::build(root_, pointers.data(), count);
+  KdTreeNode::build(root_, pointers.data(), used);
   if (root_->isLeaf()) {
     float center[3];
-    KdTreeNode::boundingSphere(root_->leaf.points, count, center, boundingRadius_);
+    KdTreeNode::boundingSphere(root_->leaf.points, used, center, boundingRadius_);
   } else {
     boundingRadius_ = root_->inner.radius;
   }

@@ -11,8 +11,10 @@
 
 class KdTree {
  public:
-  // A tree over `count` records, in order; with no records the tree is empty
-  // and every search finds nothing.
+  // A tree over `count` records, in order. Records whose position is not
+  // finite are left out: no search could find them, and they would make the
+  // bounding spheres of the nodes above them meaningless. With no records
+  // left the tree is empty and every search finds nothing.
   KdTree(const MeshVertex* points, int count);
   ~KdTree();
   KdTree(const KdTree&) = delete;
