@@ -209,7 +209,7 @@ TEST(KdTree, AnEmptyTreeFindsNothing) {
   EXPECT_EQ(query.best, nullptr);
 }
 
-TEST(KdTree, PointsWithNonFiniteCoordinatesAreLeftOut) {
+TEST(KdTree, NonFinitePointsAreLeftOutAndHugeOnesStillBuild) {
   const float inf = INFINITY, nan = NAN;
   std::mt19937 random(3);
   std::vector<MeshVertex> points = randomPoints(60, random);
@@ -222,6 +222,15 @@ TEST(KdTree, PointsWithNonFiniteCoordinatesAreLeftOut) {
     tree.nearest(query);
     EXPECT_EQ(query.best, &points[i]);
   }
+  // Coordinates whose sum overflows put the split value above every point;
+  // the partition still stays inside the array.
+  std::vector<MeshVertex> huge;
+  for (int i = 0; i < 20; ++i) huge.push_back(point(3e38f - float(i % 4) * 1e37f, float(i), 0));
+  KdTree hugeTree(huge.data(), 20);
+  std::vector<const MeshVertex*> leaves;
+  collect(hugeTree.root(), leaves);
+  EXPECT_EQ(leaves.size(), 20u);
+
   std::vector<MeshVertex> allBad(9, point(nan, nan, nan));
   KdTree none(allBad.data(), 9);
   EXPECT_EQ(none.root(), nullptr);
