@@ -78,7 +78,8 @@ void readElements(PlyFile* ply, int elementCount, char** names) {
   for (int e = 0; e < elementCount; ++e) {
     const char* name = names[e];
     int count = 0, properties = 0;
-    ply_release_properties(ply_query_element(ply, name, &count, &properties), properties);
+    PropertyDescription** declared = ply_query_element(ply, name, &count, &properties);
+    ply_release_properties(declared, properties);
     if (std::strcmp(name, "vertex") == 0) {
       for (const PropertyDescription& row : vertexRows) ply_request_property(ply, name, &row);
       vertices.assign(static_cast<std::size_t>(count), VertexRecord{});

@@ -324,7 +324,8 @@ TEST(PlyRecords, SkippedElementsAreConsumedAndKeptWithTheirLayout) {
     InputPly in(writePly(dir, "s.ply", contents));
     ASSERT_NE(in.ply, nullptr);
     int count = 0, properties = 0;
-    ply_release_properties(ply_query_element(in.ply, "camera", &count, &properties), properties);
+    PropertyDescription** declared = ply_query_element(in.ply, "camera", &count, &properties);
+    ply_release_properties(declared, properties);
     ExtraElementList* extras = ply_get_other_element(in.ply, "camera", count);
     ASSERT_EQ(extras, in.ply->extraElements);
     ASSERT_EQ(extras->entryCount, 1);
