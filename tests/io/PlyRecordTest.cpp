@@ -460,6 +460,23 @@ TEST(PlyRecordsDeathTest, MalformedRecordsEndTheProcessWithAMessage) {
       testing::ExitedWithCode(255), "^ply_get_other_element: can't find element 'g'\n$");
 }
 
+TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {
+  TempDir dir;
+  const std::string path = writePly(dir, "mix.ply",
+                                    "ply\nformat ascii 1.0\nelement f 1\nproperty int l\n"
+                                    "property list uchar float a\nend_header\n1 1 2.5\n");
+  EXPECT_EXIT(readAll(path, "f"), testing::ExitedWithCode(255),
+              "^ply_request_property: property 'l' of element 'f' is not a list in the file\n$");
+  EXPECT_EXIT(
+      {
+        InputPly in(path);
+        const PropertyDescription a = plytest::scalar("a", PLY_FLOAT, PLY_FLOAT, 0);
+        ply_request_property(in.ply, "f", &a);
+      },
+      testing::ExitedWithCode(255),
+      "^ply_request_property: property 'a' of element 'f' is a list in the file\n$");
+}
+
 TEST(PlyRecordsDeathTest, WritesThatFailEndTheProcess) {
   const PropertyDescription row = plytest::scalar("x", PLY_INT, PLY_INT, 0);
   for (const PlyFormat format : {PLY_ASCII, PLY_BINARY_LE}) {
