@@ -92,7 +92,8 @@ void readMesh(const std::string& path, Mesh& mesh) {
   if (!in) std::abort();
   for (int e = 0; e < elementCount; ++e) {
     int count = 0, properties = 0;
-    ply_release_properties(ply_query_element(in, names[e], &count, &properties), properties);
+    PropertyDescription** declared = ply_query_element(in, names[e], &count, &properties);
+    ply_release_properties(declared, properties);
     if (std::string(names[e]) == "vertex") {
       for (const PropertyDescription& row : vertexRows) ply_request_property(in, "vertex", &row);
       mesh.vertices.assign(count, MeshVertex());

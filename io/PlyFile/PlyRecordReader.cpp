@@ -146,6 +146,13 @@ int ply_request_property(PlyFile* plyFile, const char* elementName,
   const int index = ply_find_property(element, request->name);
   if (index < 0) return 0;
   PropertyDescription* property = element->properties[index];
+  // A list read into a scalar's place (or the other way round) would write
+  // past the caller's field or hand it a number as an item pointer.
+  if ((property->isList != 0) != (request->isList != 0)) {
+    std::fprintf(stderr, "ply_request_property: property '%s' of element '%s' is %s in the file\n",
+                 property->name, element->name, property->isList ? "a list" : "not a list");
+    ply_fatal(-1);
+  }
   property->memoryType = request->memoryType;
   property->offset = request->offset;
   property->countMemoryType = request->countMemoryType;
