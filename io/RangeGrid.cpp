@@ -79,10 +79,14 @@ XForm4x4<Real> RangeGrid<Real>::fitProjection() const {
       for (int e = 0; e < 2; e++)
         for (int i = 0; i < 6; i++) {
           const double a = coefficients[e][i];
-          for (int j = 0; j < 6; j++) normal(i, j) += a * static_cast<double>(coefficients[e][j]);
+          for (int j = i; j < 6; j++) normal(i, j) += a * static_cast<double>(coefficients[e][j]);
           rightSide[i] += a * static_cast<double>(sides[e]);
         }
     }
+
+  // The lower triangle holds the same sums of the same products.
+  for (int i = 0; i < 6; i++)
+    for (int j = 0; j < i; j++) normal(i, j) = normal(j, i);
 
   const SquareMatrix<double, 6> inverse = normal.adjugateInverse();
   double p[6];
