@@ -1,0 +1,55 @@
+// A range-grid scan: a raster of cells that refer to scan vertices, with the
+// transform that places the scan in the input mesh's frame.
+#ifndef VELMORA_IO_RANGEGRID_H
+#define VELMORA_IO_RANGEGRID_H
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/Point3.h"
+#include "geometry/XForm.h"
+#include "io/GridVertex.h"
+#include "io/IndexGrid.h"
+
+// The bilinear lookup of a range grid at a raster point. An invalid sample
+// has valid 0 and all nine values 0.
+struct GridSample {
+  std::int32_t valid = 0;
+  Point3<float> position;
+  Point3<float> normal;
+  Point3<float> color;
+};
+
+template <class Real>
+class RangeGrid {
+ public:
+  // Scanner frame -> input mesh frame; all zero until read.
+  XForm4x4<Real> transform;
+  IndexGrid indexGrid;
+  // Positions and normals in the input mesh's frame once read.
+  std::vector<GridVertex> vertices;
+
+  // Reads the scan file and the transform file (none: the identity) and
+  // moves every vertex into the input mesh's frame; true when both were
+  // read. After a failure the grid has no cells, so it gives no valid
+  // sample.
+  bool read(const char* scanFileName, const char* transformFileName);
+
+  // The map from (x/z, y/z, 1) of a scanner-frame point to (column, row, 1),
+  // fitted by least squares over the filled cells: for a mesh-frame point p
+  // and q = transformPoint(P, transformPoint(inverse of transform, p)), the
+  // point falls on column q.x / q.z and row q.y / q.z. Its elements are not
+  // numbers when no cell is filled.
+  XForm4x4<Real> fitProjection() const;
+
+  // Bilinear interpolation of the four cells round (column, row). Valid only
+  // when the point lies in the raster with its cell and the three cells
+  // after it in column and row filled, and all nine values are finite.
+  GridSample sample(double column, double row) const;
+
+ private:
+  // The vertex of a cell, or null for an empty cell.
+  const GridVertex* cellVertex(int column, int row) const;
+};
+
+#endif

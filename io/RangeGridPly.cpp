@@ -1,0 +1,204 @@
+#include "io/RangeGridPly.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/PlyFile/PlyFile.h"
+
+namespace {
+
+// The twelve vertex properties read, each as float; the "diffuse_" colours
+// share the fields of the plain ones.
+PropertyDescription vertexProperty(const char* name, std::size_t offset) {
+  return {name, PLY_FLOAT, PLY_FLOAT, static_cast<std::int32_t>(offset), 0, 0, 0, 0};
+}
+
+const PropertyDescription vertexProperties[] = {
+    vertexProperty("x", offsetof(GridVertex, position) + 0 * sizeof(float)),
+    vertexProperty("y", offsetof(GridVertex, position) + 1 * sizeof(float)),
+    vertexProperty("z", offsetof(GridVertex, position) + 2 * sizeof(float)),
+    vertexProperty("nx", offsetof(GridVertex, normal) + 0 * sizeof(float)),
+    vertexProperty("ny", offsetof(GridVertex, normal) + 1 * sizeof(float)),
+    vertexProperty("nz", offsetof(GridVertex, normal) + 2 * sizeof(float)),
+    vertexProperty("red", offsetof(GridVertex, color) + 0 * sizeof(float)),
+    vertexProperty("green", offsetof(GridVertex, color) + 1 * sizeof(float)),
+    vertexProperty("blue", offsetof(GridVertex, color) + 2 * sizeof(float)),
+    vertexProperty("diffuse_red", offsetof(GridVertex, color) + 0 * sizeof(float)),
+    vertexProperty("diffuse_green", offsetof(GridVertex, color) + 1 * sizeof(float)),
+    vertexProperty("diffuse_blue", offsetof(GridVertex, color) + 2 * sizeof(float)),
+};
+
+// One "range_grid" record: an unsigned-char count and the int items.
+struct CellRecord {
+  unsigned char count;
+  std::int32_t* indices;
+};
+
+const PropertyDescription cellProperty = {"vertex_indices",
+                                          PLY_INT,
+                                          PLY_INT,
+                                          static_cast<std::int32_t>(offsetof(CellRecord, indices)),
+                                          1,
+                                          PLY_UCHAR,
+                                          PLY_UCHAR,
+                                          static_cast<std::int32_t>(offsetof(CellRecord, count))};
+
+// The file opened for reading with its element names; closed on leaving.
+class OpenPly {
+ public:
+  explicit OpenPly(const char* fileName) { ply_ = ply_open_input(fileName, &elementCount_, &names_); }
+  ~OpenPly() {
+    if (!ply_) return;
+    ply_release_names(names_, elementCount_);
+    ply_dispose_file(ply_);
+  }
+  OpenPly(const OpenPly&) = delete;
+  OpenPly& operator=(const OpenPly&) = delete;
+
+  PlyFile* ply() const { return ply_; }
+  int elementCount() const { return elementCount_; }
+  const char* name(int i) const { return names_[i]; }
+
+ private:
+  PlyFile* ply_ = nullptr;
+  int elementCount_ = 0;
+  char** names_ = nullptr;
+};
+
+// Magnitudes beyond this are kept at it: every larger dimension is refused
+// alike, and the product of two of them still fits in 64 bits.
+constexpr std::int64_t dimensionCap = std::int64_t(1) << 31;
+
+// Matches the text as the formatted scan " <keyword> %d " does: white space,
+// the keyword, white space, a signed decimal number. True with the number
+// when there is one (saturated at dimensionCap).
+bool scanKeywordNumber(const char* text, const char* keyword, std::int64_t& number) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+  while (std::isspace(*at)) ++at;
+  const std::size_t keywordLength = std::strlen(keyword);
+  if (std::strncmp(reinterpret_cast<const char*>(at), keyword, keywordLength) != 0) return false;
+  at += keywordLength;
+  while (std::isspace(*at)) ++at;
+  bool negative = false;
+  if (*at == '+' || *at == '-') negative = *at++ == '-';
+  if (!std::isdigit(*at)) return false;
+  std::int64_t magnitude = 0;
+  for (; std::isdigit(*at); ++at) {
+    magnitude = magnitude * 10 + (*at - '0');
+    if (magnitude > dimensionCap) magnitude = dimensionCap;
+  }
+  number = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The raster size from the obj_info texts; false when a dimension is
+// missing, not positive, or the cell count is above 2^31 - 1.
+bool readGridDimensions(const PlyFile* ply, std::int32_t& columns, std::int32_t& rows) {
+  std::int64_t foundColumns = 0, foundRows = 0;
+  for (int i = 0; i < ply->objInfoCount; ++i) {
+    std::int64_t number = 0;
+    if (scanKeywordNumber(ply->objInfo[i], "num_cols", number)) foundColumns = number;
+    if (scanKeywordNumber(ply->objInfo[i], "num_rows", number)) foundRows = number;
+  }
+  if (foundColumns <= 0 || foundRows <= 0) return false;
+  if (foundColumns * foundRows > INT32_MAX) return false;
+  columns = static_cast<std::int32_t>(foundColumns);
+  rows = static_cast<std::int32_t>(foundRows);
+  return true;
+}
+
+void readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices) {
+  for (const PropertyDescription& property : vertexProperties)
+    ply_request_property(ply, "vertex", &property);
+  vertices.assign(static_cast<std::size_t>(count), GridVertex{});
+  for (GridVertex& vertex : vertices) ply_get_element(ply, &vertex);
+}
+
+// Records in row order; a cell takes the index of a one-item list.
+void readCells(PlyFile* ply, IndexGrid& grid) {
+  ply_request_property(ply, "range_grid", &cellProperty);
+  for (int r = 0; r < grid.height; ++r)
+    for (int c = 0; c < grid.width; ++c) {
+      CellRecord record = {0, nullptr};
+      ply_get_element(ply, &record);
+      if (record.count == 1) grid.cell(c, r) = record.indices[0];
+      std::free(record.indices);
+    }
+}
+
+// The first cell, in storage order, whose index is neither -1 nor that of a
+// vertex; -1 when there is none.
+std::int64_t firstBadCell(const IndexGrid& grid, std::size_t vertexCount) {
+  for (std::size_t i = 0; i < grid.values.size(); ++i) {
+    const std::int32_t index = grid.values[i];
+    if (index != -1 && (index < 0 || static_cast<std::size_t>(index) >= vertexCount))
+      return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
+                     PlyFormat& format) {
+  indexGrid.clear();
+  OpenPly file(fileName);
+  PlyFile* ply = file.ply();
+  if (!ply) {
+    std::fprintf(stderr, "Failed to open range grid (missing file or not a PLY file): %s\n",
+                 fileName);
+    return 0;
+  }
+  format = ply->format;
+
+  std::int32_t columns = 0, rows = 0;
+  if (!readGridDimensions(ply, columns, rows)) {
+    std::fprintf(stderr, "Failed to read in grid dimensions from: %s\n", fileName);
+    return 0;
+  }
+
+  bool haveCells = false;
+  for (int i = 0; i < file.elementCount(); ++i) {
+    const char* name = file.name(i);
+    int recordCount = 0, propertyCount = 0;
+    PropertyDescription** properties = ply_query_element(ply, name, &recordCount, &propertyCount);
+    ply_release_properties(properties, propertyCount);
+    if (std::strcmp(name, "vertex") == 0) {
+      readVertices(ply, recordCount, vertices);
+    } else if (std::strcmp(name, "range_grid") == 0) {
+      const std::int64_t cellCount = std::int64_t(columns) * rows;
+      if (recordCount != cellCount) {
+        std::fprintf(stderr,
+                     "Number of grid cells not equal to width * height: %d != %d ( %d * %d )\n",
+                     recordCount, static_cast<int>(cellCount), columns, rows);
+        return 0;
+      }
+      // Sized only now: the header has bounded the record count by the file's
+      // length, so a raster without records behind it is never allocated.
+      indexGrid.resize(columns, rows);
+      readCells(ply, indexGrid);
+      haveCells = true;
+    } else {
+      ply_get_other_element(ply, name, recordCount);
+    }
+  }
+
+  if (!haveCells) {
+    std::fprintf(stderr, "Failed to find the range_grid element in: %s\n", fileName);
+    return 0;
+  }
+  const std::int64_t bad = firstBadCell(indexGrid, vertices.size());
+  if (bad >= 0) {
+    const int column = static_cast<int>(bad / indexGrid.height);
+    const int row = static_cast<int>(bad % indexGrid.height);
+    std::fprintf(stderr, "Grid cell ( %d , %d ) refers to vertex %d of %d in: %s\n", column, row,
+                 indexGrid.values[bad], static_cast<int>(vertices.size()), fileName);
+    indexGrid.clear();
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,130 @@
+// Transform files on the range-grid and the scan-mesh path: row order, float
+// precision, short and missing files, and refused bottom rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/TransformFile.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+template <class Real>
+class TransformFile : public testing::Test {};
+using RealTypes = testing::Types<float, double>;
+TYPED_TEST_SUITE(TransformFile, RealTypes);
+
+template <class Real>
+bool readRangeGridTransformQuietly(const std::string& path, XForm4x4<Real>& transform, std::string& err) {
+  testing::internal::CaptureStderr();
+  const bool ok = readRangeGridTransform(path.c_str(), transform);
+  err = testing::internal::GetCapturedStderr();
+  return ok;
+}
+
+}  // namespace
+
+TYPED_TEST(TransformFile, BothPathsReadRowByRowInFloatPrecision) {
+  using Real = TypeParam;
+  TempDir dir;
+  const std::string path = dir.file("a.xf");
+  testsupport::writeFile(path, "1 2 3 0.1\n  5 6 7 8\n9\t10 11 12\n0 0 0 1 and anything after\n");
+  XForm4x4<Real> grid;
+  std::string err;
+  ASSERT_TRUE(readRangeGridTransformQuietly(path, grid, err));
+  EXPECT_EQ(err, "");
+  const XForm4x4<Real> mesh = readScanMeshTransform<Real>(path.c_str());
+  const XForm4x4<Real>* both[] = {&grid, &mesh};
+  for (const XForm4x4<Real>* m : both) {
+    EXPECT_EQ((*m)(0, 1), 2);
+    EXPECT_EQ((*m)(1, 0), 5);
+    EXPECT_EQ((*m)(2, 3), 12);
+    EXPECT_EQ(m->elements[12], static_cast<Real>(0.1f));  // translation x, held as read in float
+    EXPECT_EQ((*m)(3, 3), 1);
+  }
+}
+
+TYPED_TEST(TransformFile, ShortFileOnTheRangeGridPathKeepsWhatWasRead) {
+  using Real = TypeParam;
+  TempDir dir;
+  struct Case {
+    const char* contents;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.25 0", "Failed to read matrix coordinate: (3, 3)\n"},
+      {"1 0 0 0 0 1 0 0 0 0 1 0", "Failed to read matrix coordinate: (0, 3)\n"},
+      {"1 0 0 0 0 x", "Failed to read matrix coordinate: (1, 1)\n"},
+      {"", "Failed to read matrix coordinate: (0, 0)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const std::string path = dir.file("short.xf");
+    testsupport::writeFile(path, c.contents);
+    XForm4x4<Real> transform;
+    transform(3, 3) = 7;
+    std::string err;
+    EXPECT_FALSE(readRangeGridTransformQuietly(path, transform, err));
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(transform(3, 3), 7);
+  }
+  // The fifteen numbers that were read are in place.
+  testsupport::writeFile(dir.file("15.xf"), cases[0].contents);
+  XForm4x4<Real> transform;
+  std::string err;
+  readRangeGridTransformQuietly(dir.file("15.xf"), transform, err);
+  EXPECT_EQ(transform(0, 0), 1);
+  EXPECT_EQ(transform(3, 0), static_cast<Real>(0.5));
+  EXPECT_EQ(transform(3, 1), static_cast<Real>(0.25));
+}
+
+TYPED_TEST(TransformFile, ShortFileOnTheScanMeshPathEndsTheProcess) {
+  using Real = TypeParam;
+  TempDir dir;
+  const std::string fifteen = dir.file("15.xf"), twelve = dir.file("12.xf");
+  testsupport::writeFile(fifteen, "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0\n");
+  testsupport::writeFile(twelve, "1 0 0 0\n0 1 0 0\n0 0 1 0\n");
+  EXPECT_EXIT(readScanMeshTransform<Real>(fifteen.c_str()), testing::ExitedWithCode(1),
+              "^Failed to read matrix coefficient \\( 3 , 3 \\) from " + fifteen + "\n$");
+  EXPECT_EXIT(readScanMeshTransform<Real>(twelve.c_str()), testing::ExitedWithCode(1),
+              "^Failed to read matrix coefficient \\( 0 , 3 \\) from " + twelve + "\n$");
+}
+
+TYPED_TEST(TransformFile, MissingFile) {
+  using Real = TypeParam;
+  TempDir dir;
+  const std::string path = dir.file("none.xf");
+  XForm4x4<Real> transform;
+  std::string err;
+  EXPECT_FALSE(readRangeGridTransformQuietly(path, transform, err));
+  EXPECT_EQ(err, "Failed to open transform file: " + path + "\n");
+
+  testing::internal::CaptureStderr();
+  const XForm4x4<Real> mesh = readScanMeshTransform<Real>(path.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to read xForm from " + path + "\n");
+  XForm4x4<Real> identity;
+  identity.makeIdentity();
+  for (int i = 0; i < 16; i++) EXPECT_EQ(mesh.elements[i], identity.elements[i]);
+}
+
+TYPED_TEST(TransformFile, BottomRowOtherThanAffineIsRefusedOnBothPaths) {
+  using Real = TypeParam;
+  TempDir dir;
+  // A transposed rigid transform (translation in the bottom row) and a projective one.
+  const std::string transposed = dir.file("transposed.xf"), projective = dir.file("projective.xf");
+  testsupport::writeFile(transposed, "1 0 0 0\n0 1 0 0\n0 0 1 0\n4 5 6 1\n");
+  testsupport::writeFile(projective, "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 2\n");
+  for (const std::string& path : {transposed, projective}) {
+    SCOPED_TRACE(path);
+    const std::string message = "^Transform in " + path + " is not rigid or affine";
+    EXPECT_EXIT(readScanMeshTransform<Real>(path.c_str()), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(
+        {
+          XForm4x4<Real> transform;
+          readRangeGridTransform(path.c_str(), transform);
+        },
+        testing::ExitedWithCode(1), message);
+  }
+}
