@@ -1,0 +1,57 @@
+#include "io/ColoredMeshWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/PlyFile/PlyFile.h"
+
+namespace {
+
+// The in-memory face record of the "vertex_indices" list.
+struct FaceRecord {
+  std::uint8_t count;
+  std::int32_t* indices;
+};
+
+const PropertyDescription faceProperty = {
+    "vertex_indices", PLY_INT, PLY_INT, static_cast<std::int32_t>(offsetof(FaceRecord, indices)), 1,
+    PLY_UCHAR,        PLY_UCHAR, static_cast<std::int32_t>(offsetof(FaceRecord, count))};
+
+}  // namespace
+
+const PropertyDescription outputVertexProperties[6] = {
+    {"x", PLY_FLOAT, PLY_FLOAT, 0, 0, 0, 0, 0},       {"y", PLY_FLOAT, PLY_FLOAT, 4, 0, 0, 0, 0},
+    {"z", PLY_FLOAT, PLY_FLOAT, 8, 0, 0, 0, 0},       {"red", PLY_UCHAR, PLY_FLOAT, 12, 0, 0, 0, 0},
+    {"green", PLY_UCHAR, PLY_FLOAT, 16, 0, 0, 0, 0}, {"blue", PLY_UCHAR, PLY_FLOAT, 20, 0, 0, 0, 0},
+};
+
+int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
+                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments) {
+  const char* elementNames[2] = {"vertex", "face"};
+  float version = 0;
+  PlyFile* ply = ply_open_output(fileName.c_str(), 2, elementNames, format, &version);
+  if (!ply) return 0;
+
+  ply_element_count(ply, "vertex", static_cast<int>(vertices.size()));
+  for (int i = 0; i < propertyCount; ++i) ply_describe_property(ply, "vertex", &vertexProperties[i]);
+  ply_element_count(ply, "face", static_cast<int>(triangles.size()));
+  ply_describe_property(ply, "face", &faceProperty);
+  for (const std::string& comment : comments) ply_store_comment(ply, comment.c_str());
+  ply_header_complete(ply);
+
+  ply_elements_setup(ply, "vertex");
+  for (const MeshVertex& v : vertices) ply_write_record(ply, &v);
+
+  ply_elements_setup(ply, "face");
+  std::int32_t indices[3];
+  FaceRecord face{3, indices};
+  for (const Triangle& t : triangles) {
+    indices[0] = t[0];
+    indices[1] = t[1];
+    indices[2] = t[2];
+    ply_write_record(ply, &face);
+  }
+  ply_dispose_file(ply);
+  return 1;
+}

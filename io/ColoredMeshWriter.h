@@ -1,0 +1,24 @@
+// Writing the coloured result mesh: "vertex" (position and colour) and
+// "face" (three vertex indices each) with the run's header comments.
+#ifndef VELMORA_IO_COLOREDMESHWRITER_H
+#define VELMORA_IO_COLOREDMESHWRITER_H
+
+#include <string>
+#include <vector>
+
+#include "geometry/MeshTypes.h"
+#include "io/PlyFile/PlyRecords.h"
+
+// The output vertex properties: x, y, z as floats, and red, green, blue as
+// unsigned chars in the file from the colour floats (fields 3 to 5).
+extern const PropertyDescription outputVertexProperties[6];
+
+// Writes the mesh (".ply" appended to the name unless present) in the given
+// storage format, with one "comment" line per text. Colours are truncated
+// toward zero; the caller keeps them within [0, 255]. Returns 1 when written,
+// 0 when the file cannot be created (no message).
+int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
+                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments);
+
+#endif
