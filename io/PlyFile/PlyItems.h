@@ -1,0 +1,187 @@
+// The item conversions of the PLY library. Every value travels between the
+// file and a caller's record as a triple of a signed 32-bit integer, an
+// unsigned 32-bit integer and a double, made from the source type and taken
+// apart by the destination type:
+//  - from a signed integer type: the value, its 32 bits, the value as double;
+//  - from an unsigned integer type: its 32 bits as signed, the value, the
+//    value as double;
+//  - from a float type: the value truncated toward zero to 32 bits, the low
+//    32 bits of the value truncated toward zero to 64 bits, the value;
+//  - into an integer type: the low bits of the signed or unsigned value;
+//    into float the double rounded; into double the double.
+// So a float 200.7 stored as uchar is 200, 256.0 is 0 and -1.0 is 255.
+#ifndef VELMORA_IO_PLYFILE_PLYITEMS_H
+#define VELMORA_IO_PLYFILE_PLYITEMS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "io/PlyFile/PlyFatal.h"
+#include "io/PlyFile/PlyStream.h"
+#include "io/PlyFile/PlyTypes.h"
+#include "platform/Platform.h"
+
+struct PlyItemValue {
+  std::int32_t intValue;
+  std::uint32_t uintValue;
+  double doubleValue;
+};
+
+namespace ply_detail {
+
+inline PlyItemValue fromSigned(std::int32_t value) {
+  return {value, static_cast<std::uint32_t>(value), static_cast<double>(value)};
+}
+
+inline PlyItemValue fromUnsigned(std::uint32_t value) {
+  return {static_cast<std::int32_t>(value), value, static_cast<double>(value)};
+}
+
+inline PlyItemValue fromDouble(double value) {
+  return {platform::truncateToInt32(value),
+          static_cast<std::uint32_t>(platform::truncateToInt64(value)), value};
+}
+
+template <class T>
+T loadAs(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+template <class T>
+void storeAs(unsigned char* bytes, T value) {
+  std::memcpy(bytes, &value, sizeof value);
+}
+
+// The triple of the value of `type` held in `bytes` (host order); false for
+// a code outside 1..16.
+inline bool decode(const unsigned char* bytes, PlyScalarType type, PlyItemValue& item) {
+  switch (type) {
+    case PLY_CHAR: case PLY_INT8: item = fromSigned(loadAs<std::int8_t>(bytes)); return true;
+    case PLY_SHORT: case PLY_INT16: item = fromSigned(loadAs<std::int16_t>(bytes)); return true;
+    case PLY_INT: case PLY_INT32: item = fromSigned(loadAs<std::int32_t>(bytes)); return true;
+    case PLY_UCHAR: case PLY_UINT8: item = fromUnsigned(loadAs<std::uint8_t>(bytes)); return true;
+    case PLY_USHORT: case PLY_UINT16: item = fromUnsigned(loadAs<std::uint16_t>(bytes)); return true;
+    case PLY_UINT: case PLY_UINT32: item = fromUnsigned(loadAs<std::uint32_t>(bytes)); return true;
+    case PLY_FLOAT: case PLY_FLOAT32: item = fromDouble(loadAs<float>(bytes)); return true;
+    case PLY_DOUBLE: case PLY_FLOAT64: item = fromDouble(loadAs<double>(bytes)); return true;
+    default: return false;
+  }
+}
+
+// Writes the value of `type` made from the triple into `bytes` (host
+// order); false for a code outside 1..16.
+inline bool encode(const PlyItemValue& item, PlyScalarType type, unsigned char* bytes) {
+  switch (type) {
+    case PLY_CHAR: case PLY_INT8: storeAs(bytes, static_cast<std::int8_t>(item.intValue)); return true;
+    case PLY_SHORT: case PLY_INT16: storeAs(bytes, static_cast<std::int16_t>(item.intValue)); return true;
+    case PLY_INT: case PLY_INT32: storeAs(bytes, item.intValue); return true;
+    case PLY_UCHAR: case PLY_UINT8: storeAs(bytes, static_cast<std::uint8_t>(item.uintValue)); return true;
+    case PLY_USHORT: case PLY_UINT16: storeAs(bytes, static_cast<std::uint16_t>(item.uintValue)); return true;
+    case PLY_UINT: case PLY_UINT32: storeAs(bytes, item.uintValue); return true;
+    case PLY_FLOAT: case PLY_FLOAT32: storeAs(bytes, static_cast<float>(item.doubleValue)); return true;
+    case PLY_DOUBLE: case PLY_FLOAT64: storeAs(bytes, item.doubleValue); return true;
+    default: return false;
+  }
+}
+
+inline void reverseBytes(unsigned char* bytes, int count) {
+  for (int i = 0, j = count - 1; i < j; ++i, --j) {
+    const unsigned char t = bytes[i];
+    bytes[i] = bytes[j];
+    bytes[j] = t;
+  }
+}
+
+// Items of two or more bytes are reversed when the file's binary order is
+// not the host's.
+inline bool needsReversal(PlyFormat format, int size) {
+  return size >= 2 && format != ply_host_binary_format;
+}
+
+[[noreturn]] void freadFailed();
+[[noreturn]] void fwriteFailed();
+[[noreturn]] void fprintfFailed();
+
+}  // namespace ply_detail
+
+// The triple of the value of `type` at `address` in a caller's record.
+inline PlyItemValue get_stored_item(const void* address, PlyScalarType type) {
+  PlyItemValue item;
+  if (!ply_detail::decode(static_cast<const unsigned char*>(address), type, item))
+    ply_fatal_bad_type("get_stored_item", type);
+  return item;
+}
+
+// Stores the value of `type` made from the triple at `address`.
+inline void store_item(void* address, PlyScalarType type, const PlyItemValue& item) {
+  if (!ply_detail::encode(item, type, static_cast<unsigned char*>(address)))
+    ply_fatal_bad_type("store_item", type);
+}
+
+// The triple of one ASCII word of a property of file type `type`.
+inline PlyItemValue get_ascii_item(const char* word, PlyScalarType type) {
+  switch (type) {
+    case PLY_UINT: case PLY_UINT32: {
+      const std::int32_t value = platform::atoi(word);
+      return {value, static_cast<std::uint32_t>(value),
+              static_cast<double>(static_cast<std::uint32_t>(value))};
+    }
+    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
+      return ply_detail::fromDouble(platform::atof(word));
+    case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_UCHAR: case PLY_USHORT:
+    case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32:
+      return ply_detail::fromSigned(platform::atoi(word));
+    default:
+      ply_fatal_bad_type("get_ascii_item", type);
+  }
+}
+
+// Reads one binary item of `type` from a file of binary order `format`.
+inline PlyItemValue get_binary_item(std::FILE* stream, PlyFormat format, PlyScalarType type) {
+  unsigned char bytes[8];
+  const int size = ply_type_size(type);
+  if (size == 0 || !ply_stream_read(stream, bytes, size)) ply_detail::freadFailed();
+  if (ply_detail::needsReversal(format, size)) ply_detail::reverseBytes(bytes, size);
+  PlyItemValue item;
+  if (!ply_detail::decode(bytes, type, item)) ply_fatal_bad_type("get_binary_item", type);
+  return item;
+}
+
+// Writes one item as ASCII text followed by one blank: "%d " for signed
+// types, "%u " for unsigned ones, "%g " for float types.
+inline void write_ascii_item(std::FILE* stream, const PlyItemValue& item, PlyScalarType type) {
+  char text[40];
+  int length;
+  switch (type) {
+    case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_INT8: case PLY_INT16: case PLY_INT32:
+      length = std::snprintf(text, sizeof text, "%d ", item.intValue);
+      break;
+    case PLY_UCHAR: case PLY_USHORT: case PLY_UINT: case PLY_UINT8: case PLY_UINT16:
+    case PLY_UINT32:
+      length = std::snprintf(text, sizeof text, "%u ", item.uintValue);
+      break;
+    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
+      length = std::snprintf(text, sizeof text, "%g ", item.doubleValue);
+      break;
+    default:
+      ply_fatal_bad_type("write_ascii_item", type);
+  }
+  if (length <= 0 ||
+      !ply_stream_write(stream, reinterpret_cast<const unsigned char*>(text), length))
+    ply_detail::fprintfFailed();
+}
+
+// Writes one item of `type` in binary order `format`.
+inline void write_binary_item(std::FILE* stream, PlyFormat format, const PlyItemValue& item,
+                              PlyScalarType type) {
+  unsigned char bytes[8];
+  if (!ply_detail::encode(item, type, bytes)) ply_fatal_bad_type("write_binary_item", type);
+  const int size = ply_type_size(type);
+  if (ply_detail::needsReversal(format, size)) ply_detail::reverseBytes(bytes, size);
+  if (!ply_stream_write(stream, bytes, size)) ply_detail::fwriteFailed();
+}
+
+#endif

@@ -1,0 +1,118 @@
+// Creating, opening and releasing PlyFile records.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyFatal.h"
+#include "io/PlyFile/PlyFileInternal.h"
+#include "io/PlyFile/PlyMemory.h"
+
+namespace {
+
+void releaseElement(ElementDescription* element) {
+  std::free(element->name);
+  for (int i = 0; i < element->propertyCount; ++i) ply_release_property(element->properties[i]);
+  std::free(element->properties);
+  std::free(element->storedFlags);
+  std::free(element);
+}
+
+// Frees one record of an element read whole: its list item arrays, its
+// extra block and its holder.
+void releaseExtraRecord(ExtraRecordHolder* holder, const ExtraProperties* extra) {
+  if (!holder) return;
+  if (holder->block && extra) {
+    unsigned char* block = static_cast<unsigned char*>(holder->block);
+    for (int i = 0; i < extra->propertyCount; ++i) {
+      const PropertyDescription* property = extra->properties[i];
+      if (!property->isList) continue;
+      void* items = nullptr;
+      std::memcpy(&items, block + property->offset, sizeof items);
+      std::free(items);
+    }
+  }
+  std::free(holder->block);
+  std::free(holder);
+}
+
+void releaseExtraElements(ExtraElementList* list) {
+  if (!list) return;
+  for (int e = 0; e < list->entryCount; ++e) {
+    ExtraElement& entry = list->entries[e];
+    for (int r = 0; r < entry.count; ++r)
+      releaseExtraRecord(entry.records[r], entry.extraProperties);
+    std::free(entry.records);
+    std::free(entry.name);
+    ply_release_other_properties(entry.extraProperties);
+  }
+  std::free(list->entries);
+  std::free(list);
+}
+
+void releaseTexts(char** texts, int count) {
+  for (int i = 0; i < count; ++i) std::free(texts[i]);
+  std::free(texts);
+}
+
+}  // namespace
+
+PlyFile* ply_new_file(std::FILE* stream) {
+  ply_set_host_binary_format();
+  ply_verify_type_sizes();
+  PlyFile* plyFile = static_cast<PlyFile*>(PLY_ALLOC_ZEROED(sizeof(PlyFile)));
+  plyFile->file = stream;
+  return plyFile;
+}
+
+void ply_release_file(PlyFile* plyFile) {
+  for (int i = 0; i < plyFile->elementCount; ++i) releaseElement(plyFile->elements[i]);
+  std::free(plyFile->elements);
+  releaseTexts(plyFile->comments, plyFile->commentCount);
+  releaseTexts(plyFile->objInfo, plyFile->objInfoCount);
+  releaseExtraElements(plyFile->extraElements);
+  std::free(plyFile);
+}
+
+PlyFile* ply_start_output(std::FILE* stream, int elementCount, const char* const* elementNames,
+                          PlyFormat format) {
+  if (!stream) return nullptr;
+  PlyFile* plyFile = ply_new_file(stream);
+  plyFile->format = format == PLY_BINARY_NATIVE ? ply_host_binary_format : format;
+  plyFile->version = 1.0f;
+  for (int i = 0; i < elementCount; ++i) ply_add_element(plyFile, elementNames[i], 0);
+  return plyFile;
+}
+
+PlyFile* ply_open_output(const char* fileName, int elementCount, const char* const* elementNames,
+                         PlyFormat format, float* version) {
+  char* name = ply_make_file_name(fileName);
+  std::FILE* stream = std::fopen(name, "wb");
+  std::free(name);
+  if (!stream) return nullptr;
+  PlyFile* plyFile = ply_start_output(stream, elementCount, elementNames, format);
+  if (version) *version = plyFile->version;
+  return plyFile;
+}
+
+PlyFile* ply_open_input(const char* fileName, int* elementCount, char*** elementNames) {
+  char* name = ply_make_file_name(fileName);
+  std::FILE* stream = std::fopen(name, "rb");
+  std::free(name);
+  if (!stream) return nullptr;
+  PlyFile* plyFile = ply_parse_header(stream, elementCount, elementNames);
+  if (!plyFile) std::fclose(stream);
+  return plyFile;
+}
+
+void ply_dispose_file(PlyFile* plyFile) {
+  if (!plyFile) return;
+  std::FILE* stream = plyFile->file;
+  ply_release_file(plyFile);
+  if (stream && std::fclose(stream) != 0) {
+    std::fprintf(stderr, "PLY ERROR: fwrite() failed -- aborting.\n");
+    ply_fatal(1);
+  }
+}
+
+void ply_release_names(char** names, int count) { releaseTexts(names, count); }

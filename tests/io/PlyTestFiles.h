@@ -1,0 +1,71 @@
+// Helpers for the PLY library tests: files on disk, open files that release
+// themselves, and binary item bytes in either order.
+#ifndef VELMORA_TESTS_IO_PLYTESTFILES_H
+#define VELMORA_TESTS_IO_PLYTESTFILES_H
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "io/PlyFile/PlyFile.h"
+#include "support/TestSupport.h"
+
+namespace plytest {
+
+// A file opened with ply_open_input, disposed with its name array.
+struct InputPly {
+  PlyFile* ply = nullptr;
+  int elementCount = 0;
+  char** names = nullptr;
+
+  explicit InputPly(const std::string& path) { ply = ply_open_input(path.c_str(), &elementCount, &names); }
+  ~InputPly() {
+    if (ply) {
+      ply_release_names(names, elementCount);
+      ply_dispose_file(ply);
+    }
+  }
+  InputPly(const InputPly&) = delete;
+  InputPly& operator=(const InputPly&) = delete;
+};
+
+// Writes `contents` to `name` in the folder and returns its path.
+inline std::string writePly(const testsupport::TempDir& dir, const std::string& name,
+                            const std::string& contents) {
+  const std::string path = dir.file(name);
+  testsupport::writeFile(path, contents);
+  return path;
+}
+
+// The bytes of a value in little-endian (host) or big-endian order.
+template <class T>
+std::string bytesOf(T value, bool bigEndian = false) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(&bytes[0], &value, sizeof value);
+  if (bigEndian) std::reverse(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+// A description row of a scalar property.
+inline PropertyDescription scalar(const char* name, PlyScalarType fileType,
+                                  PlyScalarType memoryType, int offset) {
+  return {name, fileType, memoryType, offset, 0, 0, 0, 0};
+}
+
+// A description row of a list property.
+inline PropertyDescription list(const char* name, PlyScalarType countFileType,
+                                PlyScalarType countMemoryType, int countOffset,
+                                PlyScalarType fileType, PlyScalarType memoryType, int offset) {
+  return {name, fileType, memoryType, offset, 1, countFileType, countMemoryType, countOffset};
+}
+
+// The text of the file without its header.
+inline std::string bodyOf(const std::string& file) {
+  const std::string marker = "end_header\n";
+  return file.substr(file.find(marker) + marker.size());
+}
+
+}  // namespace plytest
+
+#endif
