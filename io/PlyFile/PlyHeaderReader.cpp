@@ -21,7 +21,10 @@ const char* textAfterKeyword(const char* line) {
 }
 
 // The fewest bytes one record of the element can take in the file: one (its
-// line) in ASCII; the sizes of its scalars and list counts in binary.
+// line) in ASCII; the sizes of its scalars and list counts in binary. A
+// binary record without such items (no properties, or only ones of unknown
+// type, which cannot be read) is counted as one byte, so that no record
+// count goes unbounded.
 long long minimumRecordBytes(const ElementDescription* element, PlyFormat format) {
   if (format == PLY_ASCII) return 1;
   long long bytes = 0;
@@ -29,7 +32,7 @@ long long minimumRecordBytes(const ElementDescription* element, PlyFormat format
     const PropertyDescription* property = element->properties[i];
     bytes += ply_type_size(property->isList ? property->countFileType : property->fileType);
   }
-  return bytes;
+  return bytes > 0 ? bytes : 1;
 }
 
 // Checks the declared record counts against the bytes that follow the
@@ -51,7 +54,6 @@ bool recordCountsFit(const PlyFile* plyFile, long long bytesLeft, char* message,
   for (int i = 0; i < plyFile->elementCount; ++i) {
     const ElementDescription* element = plyFile->elements[i];
     const long long recordBytes = minimumRecordBytes(element, plyFile->format);
-    if (recordBytes == 0) continue;
     if (element->count > room / recordBytes) {
       std::snprintf(message, messageSize,
                     "ply_parse_header: element '%s' declares %d records, more than the "

@@ -30,18 +30,42 @@ struct PlyItemValue {
 
 namespace ply_detail {
 
-inline PlyItemValue fromSigned(std::int32_t value) {
-  return {value, static_cast<std::uint32_t>(value), static_cast<double>(value)};
+// The triple as the library moves it internally: the integer parts of a
+// float source are made only when a destination asks for them, since they
+// cost two conversions that most items never need.
+struct Item {
+  double value;        // the double of the triple
+  std::uint32_t bits;  // the 32 bits of an integer source
+  bool isFloat;
+
+  std::int32_t intValue() const {
+    return isFloat ? platform::truncateToInt32(value) : static_cast<std::int32_t>(bits);
+  }
+  std::uint32_t uintValue() const {
+    return isFloat ? static_cast<std::uint32_t>(platform::truncateToInt64(value)) : bits;
+  }
+  double doubleValue() const { return value; }
+};
+
+inline Item fromSigned(std::int32_t value) {
+  return {static_cast<double>(value), static_cast<std::uint32_t>(value), false};
 }
 
-inline PlyItemValue fromUnsigned(std::uint32_t value) {
-  return {static_cast<std::int32_t>(value), value, static_cast<double>(value)};
+inline Item fromUnsigned(std::uint32_t value) { return {static_cast<double>(value), value, false}; }
+
+inline Item fromDouble(double value) { return {value, 0, true}; }
+
+inline PlyItemValue toTriple(const Item& item) {
+  return {item.intValue(), item.uintValue(), item.doubleValue()};
 }
 
-inline PlyItemValue fromDouble(double value) {
-  return {platform::truncateToInt32(value),
-          static_cast<std::uint32_t>(platform::truncateToInt64(value)), value};
-}
+// A full triple seen through the accessors of Item.
+struct TripleView {
+  const PlyItemValue& triple;
+  std::int32_t intValue() const { return triple.intValue; }
+  std::uint32_t uintValue() const { return triple.uintValue; }
+  double doubleValue() const { return triple.doubleValue; }
+};
 
 template <class T>
 T loadAs(const unsigned char* bytes) {
@@ -55,9 +79,9 @@ void storeAs(unsigned char* bytes, T value) {
   std::memcpy(bytes, &value, sizeof value);
 }
 
-// The triple of the value of `type` held in `bytes` (host order); false for
-// a code outside 1..16.
-inline bool decode(const unsigned char* bytes, PlyScalarType type, PlyItemValue& item) {
+// The item of the value of `type` held in `bytes` (host order); false for a
+// code outside 1..16.
+inline bool decode(const unsigned char* bytes, PlyScalarType type, Item& item) {
   switch (type) {
     case PLY_CHAR: case PLY_INT8: item = fromSigned(loadAs<std::int8_t>(bytes)); return true;
     case PLY_SHORT: case PLY_INT16: item = fromSigned(loadAs<std::int16_t>(bytes)); return true;
@@ -71,27 +95,47 @@ inline bool decode(const unsigned char* bytes, PlyScalarType type, PlyItemValue&
   }
 }
 
-// Writes the value of `type` made from the triple into `bytes` (host
-// order); false for a code outside 1..16.
-inline bool encode(const PlyItemValue& item, PlyScalarType type, unsigned char* bytes) {
+// Writes the value of `type` made from the item into `bytes` (host order);
+// false for a code outside 1..16.
+template <class I>
+bool encode(const I& item, PlyScalarType type, unsigned char* bytes) {
   switch (type) {
-    case PLY_CHAR: case PLY_INT8: storeAs(bytes, static_cast<std::int8_t>(item.intValue)); return true;
-    case PLY_SHORT: case PLY_INT16: storeAs(bytes, static_cast<std::int16_t>(item.intValue)); return true;
-    case PLY_INT: case PLY_INT32: storeAs(bytes, item.intValue); return true;
-    case PLY_UCHAR: case PLY_UINT8: storeAs(bytes, static_cast<std::uint8_t>(item.uintValue)); return true;
-    case PLY_USHORT: case PLY_UINT16: storeAs(bytes, static_cast<std::uint16_t>(item.uintValue)); return true;
-    case PLY_UINT: case PLY_UINT32: storeAs(bytes, item.uintValue); return true;
-    case PLY_FLOAT: case PLY_FLOAT32: storeAs(bytes, static_cast<float>(item.doubleValue)); return true;
-    case PLY_DOUBLE: case PLY_FLOAT64: storeAs(bytes, item.doubleValue); return true;
+    case PLY_CHAR: case PLY_INT8: storeAs(bytes, static_cast<std::int8_t>(item.intValue())); return true;
+    case PLY_SHORT: case PLY_INT16: storeAs(bytes, static_cast<std::int16_t>(item.intValue())); return true;
+    case PLY_INT: case PLY_INT32: storeAs(bytes, item.intValue()); return true;
+    case PLY_UCHAR: case PLY_UINT8: storeAs(bytes, static_cast<std::uint8_t>(item.uintValue())); return true;
+    case PLY_USHORT: case PLY_UINT16: storeAs(bytes, static_cast<std::uint16_t>(item.uintValue())); return true;
+    case PLY_UINT: case PLY_UINT32: storeAs(bytes, item.uintValue()); return true;
+    case PLY_FLOAT: case PLY_FLOAT32: storeAs(bytes, static_cast<float>(item.doubleValue())); return true;
+    case PLY_DOUBLE: case PLY_FLOAT64: storeAs(bytes, item.doubleValue()); return true;
     default: return false;
   }
 }
 
+// Reverses an item of 1, 2, 4 or 8 bytes in place (the shifts compile to
+// single byte-swap instructions).
 inline void reverseBytes(unsigned char* bytes, int count) {
-  for (int i = 0, j = count - 1; i < j; ++i, --j) {
-    const unsigned char t = bytes[i];
-    bytes[i] = bytes[j];
-    bytes[j] = t;
+  switch (count) {
+    case 2: {
+      const std::uint16_t v = loadAs<std::uint16_t>(bytes);
+      storeAs(bytes, static_cast<std::uint16_t>((v >> 8) | (v << 8)));
+      break;
+    }
+    case 4: {
+      std::uint32_t v = loadAs<std::uint32_t>(bytes);
+      v = ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
+      storeAs(bytes, (v << 16) | (v >> 16));
+      break;
+    }
+    case 8: {
+      std::uint64_t v = loadAs<std::uint64_t>(bytes);
+      v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+      v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+      storeAs(bytes, (v << 32) | (v >> 32));
+      break;
+    }
+    default:
+      break;
   }
 }
 
@@ -105,83 +149,111 @@ inline bool needsReversal(PlyFormat format, int size) {
 [[noreturn]] void fwriteFailed();
 [[noreturn]] void fprintfFailed();
 
-}  // namespace ply_detail
-
-// The triple of the value of `type` at `address` in a caller's record.
-inline PlyItemValue get_stored_item(const void* address, PlyScalarType type) {
-  PlyItemValue item;
-  if (!ply_detail::decode(static_cast<const unsigned char*>(address), type, item))
+inline Item storedItem(const void* address, PlyScalarType type) {
+  Item item;
+  if (!decode(static_cast<const unsigned char*>(address), type, item))
     ply_fatal_bad_type("get_stored_item", type);
   return item;
 }
 
-// Stores the value of `type` made from the triple at `address`.
-inline void store_item(void* address, PlyScalarType type, const PlyItemValue& item) {
-  if (!ply_detail::encode(item, type, static_cast<unsigned char*>(address)))
+template <class I>
+void storeItem(void* address, PlyScalarType type, const I& item) {
+  if (!encode(item, type, static_cast<unsigned char*>(address)))
     ply_fatal_bad_type("store_item", type);
 }
 
-// The triple of one ASCII word of a property of file type `type`.
-inline PlyItemValue get_ascii_item(const char* word, PlyScalarType type) {
+inline Item asciiItem(const char* word, PlyScalarType type) {
   switch (type) {
     case PLY_UINT: case PLY_UINT32: {
       const std::int32_t value = platform::atoi(word);
-      return {value, static_cast<std::uint32_t>(value),
-              static_cast<double>(static_cast<std::uint32_t>(value))};
+      return {static_cast<double>(static_cast<std::uint32_t>(value)),
+              static_cast<std::uint32_t>(value), false};
     }
     case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
-      return ply_detail::fromDouble(platform::atof(word));
+      return fromDouble(platform::atof(word));
     case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_UCHAR: case PLY_USHORT:
     case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32:
-      return ply_detail::fromSigned(platform::atoi(word));
+      return fromSigned(platform::atoi(word));
     default:
       ply_fatal_bad_type("get_ascii_item", type);
   }
 }
 
-// Reads one binary item of `type` from a file of binary order `format`.
-inline PlyItemValue get_binary_item(std::FILE* stream, PlyFormat format, PlyScalarType type) {
+inline Item binaryItem(std::FILE* stream, PlyFormat format, PlyScalarType type) {
   unsigned char bytes[8];
   const int size = ply_type_size(type);
-  if (size == 0 || !ply_stream_read(stream, bytes, size)) ply_detail::freadFailed();
-  if (ply_detail::needsReversal(format, size)) ply_detail::reverseBytes(bytes, size);
-  PlyItemValue item;
-  if (!ply_detail::decode(bytes, type, item)) ply_fatal_bad_type("get_binary_item", type);
+  if (size == 0 || !ply_stream_read(stream, bytes, size)) freadFailed();
+  if (needsReversal(format, size)) reverseBytes(bytes, size);
+  Item item;
+  if (!decode(bytes, type, item)) ply_fatal_bad_type("get_binary_item", type);
   return item;
+}
+
+template <class I>
+void writeAsciiItem(std::FILE* stream, const I& item, PlyScalarType type) {
+  char text[40];
+  int length;
+  switch (type) {
+    case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_INT8: case PLY_INT16: case PLY_INT32:
+      length = std::snprintf(text, sizeof text, "%d ", item.intValue());
+      break;
+    case PLY_UCHAR: case PLY_USHORT: case PLY_UINT: case PLY_UINT8: case PLY_UINT16:
+    case PLY_UINT32:
+      length = std::snprintf(text, sizeof text, "%u ", item.uintValue());
+      break;
+    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
+      length = std::snprintf(text, sizeof text, "%g ", item.doubleValue());
+      break;
+    default:
+      ply_fatal_bad_type("write_ascii_item", type);
+  }
+  if (length <= 0 || !ply_stream_write(stream, reinterpret_cast<const unsigned char*>(text), length))
+    fprintfFailed();
+}
+
+template <class I>
+void writeBinaryItem(std::FILE* stream, PlyFormat format, const I& item, PlyScalarType type) {
+  unsigned char bytes[8];
+  if (!encode(item, type, bytes)) ply_fatal_bad_type("write_binary_item", type);
+  const int size = ply_type_size(type);
+  if (needsReversal(format, size)) reverseBytes(bytes, size);
+  if (!ply_stream_write(stream, bytes, size)) fwriteFailed();
+}
+
+}  // namespace ply_detail
+
+// The triple of the value of `type` at `address` in a caller's record.
+inline PlyItemValue get_stored_item(const void* address, PlyScalarType type) {
+  return ply_detail::toTriple(ply_detail::storedItem(address, type));
+}
+
+// Stores the value of `type` made from the triple at `address`.
+inline void store_item(void* address, PlyScalarType type, const PlyItemValue& item) {
+  ply_detail::storeItem(address, type, ply_detail::TripleView{item});
+}
+
+// The triple of one ASCII word of a property of file type `type`: "uint"
+// words saturate at the signed 32-bit limits and their double is the result
+// read as unsigned; float words give a double; other words a signed value.
+inline PlyItemValue get_ascii_item(const char* word, PlyScalarType type) {
+  return ply_detail::toTriple(ply_detail::asciiItem(word, type));
+}
+
+// Reads one binary item of `type` from a file of binary order `format`.
+inline PlyItemValue get_binary_item(std::FILE* stream, PlyFormat format, PlyScalarType type) {
+  return ply_detail::toTriple(ply_detail::binaryItem(stream, format, type));
 }
 
 // Writes one item as ASCII text followed by one blank: "%d " for signed
 // types, "%u " for unsigned ones, "%g " for float types.
 inline void write_ascii_item(std::FILE* stream, const PlyItemValue& item, PlyScalarType type) {
-  char text[40];
-  int length;
-  switch (type) {
-    case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_INT8: case PLY_INT16: case PLY_INT32:
-      length = std::snprintf(text, sizeof text, "%d ", item.intValue);
-      break;
-    case PLY_UCHAR: case PLY_USHORT: case PLY_UINT: case PLY_UINT8: case PLY_UINT16:
-    case PLY_UINT32:
-      length = std::snprintf(text, sizeof text, "%u ", item.uintValue);
-      break;
-    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
-      length = std::snprintf(text, sizeof text, "%g ", item.doubleValue);
-      break;
-    default:
-      ply_fatal_bad_type("write_ascii_item", type);
-  }
-  if (length <= 0 ||
-      !ply_stream_write(stream, reinterpret_cast<const unsigned char*>(text), length))
-    ply_detail::fprintfFailed();
+  ply_detail::writeAsciiItem(stream, ply_detail::TripleView{item}, type);
 }
 
 // Writes one item of `type` in binary order `format`.
 inline void write_binary_item(std::FILE* stream, PlyFormat format, const PlyItemValue& item,
                               PlyScalarType type) {
-  unsigned char bytes[8];
-  if (!ply_detail::encode(item, type, bytes)) ply_fatal_bad_type("write_binary_item", type);
-  const int size = ply_type_size(type);
-  if (ply_detail::needsReversal(format, size)) ply_detail::reverseBytes(bytes, size);
-  if (!ply_stream_write(stream, bytes, size)) ply_detail::fwriteFailed();
+  ply_detail::writeBinaryItem(stream, format, ply_detail::TripleView{item}, type);
 }
 
 #endif

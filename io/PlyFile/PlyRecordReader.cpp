@@ -27,9 +27,9 @@ class AsciiItems {
   AsciiItems(const ElementDescription* element, char** words, int wordCount)
       : element_(element), words_(words), wordCount_(wordCount) {}
 
-  PlyItemValue next(PlyScalarType type) {
+  ply_detail::Item next(PlyScalarType type) {
     if (next_ >= wordCount_) tooFewWords();
-    return get_ascii_item(words_[next_++], type);
+    return ply_detail::asciiItem(words_[next_++], type);
   }
 
   // Fails unless `count` more items of the type are on the line.
@@ -57,7 +57,9 @@ class BinaryItems {
  public:
   BinaryItems(std::FILE* stream, PlyFormat format) : stream_(stream), format_(format) {}
 
-  PlyItemValue next(PlyScalarType type) { return get_binary_item(stream_, format_, type); }
+  ply_detail::Item next(PlyScalarType type) {
+    return ply_detail::binaryItem(stream_, format_, type);
+  }
 
   // Fails, as a read past the end would, unless the stream still holds
   // `count` items of the type.
@@ -88,13 +90,14 @@ void readProperties(const ElementDescription* element, unsigned char* record,
     const PropertyDescription* property = element->properties[i];
     unsigned char* base = element->storedFlags[i] ? record : extraBlock;
     if (!property->isList) {
-      const PlyItemValue item = items.next(property->fileType);
-      if (base) store_item(base + property->offset, property->memoryType, item);
+      const ply_detail::Item item = items.next(property->fileType);
+      if (base) ply_detail::storeItem(base + property->offset, property->memoryType, item);
       continue;
     }
-    const PlyItemValue countItem = items.next(property->countFileType);
-    if (base) store_item(base + property->countOffset, property->countMemoryType, countItem);
-    const int count = countItem.intValue;
+    const ply_detail::Item countItem = items.next(property->countFileType);
+    if (base)
+      ply_detail::storeItem(base + property->countOffset, property->countMemoryType, countItem);
+    const int count = countItem.intValue();
     if (count < 0) negativeListCount(element, count);
     items.expect(count, property->fileType);
     if (!base) {
@@ -110,8 +113,8 @@ void readProperties(const ElementDescription* element, unsigned char* record,
         static_cast<unsigned char*>(PLY_ALLOC(static_cast<std::size_t>(count) * itemSize));
     storePointer(base + property->offset, itemArray);
     for (int k = 0; k < count; ++k)
-      store_item(itemArray + static_cast<std::size_t>(k) * itemSize, property->memoryType,
-                 items.next(property->fileType));
+      ply_detail::storeItem(itemArray + static_cast<std::size_t>(k) * itemSize,
+                            property->memoryType, items.next(property->fileType));
   }
 }
 
@@ -143,6 +146,13 @@ int ply_request_property(PlyFile* plyFile, const char* elementName,
   const int index = ply_find_property(element, request->name);
   if (index < 0) return 0;
   PropertyDescription* property = element->properties[index];
+  // A list read into a scalar's place (or the other way round) would write
+  // past the caller's field or hand it a number as an item pointer.
+  if ((property->isList != 0) != (request->isList != 0)) {
+    std::fprintf(stderr, "ply_request_property: property '%s' of element '%s' is %s in the file\n",
+                 property->name, element->name, property->isList ? "a list" : "not a list");
+    ply_fatal(-1);
+  }
   property->memoryType = request->memoryType;
   property->offset = request->offset;
   property->countMemoryType = request->countMemoryType;

@@ -17,7 +17,9 @@ const unsigned char* loadPointer(const unsigned char* address) {
 class AsciiWriter {
  public:
   explicit AsciiWriter(std::FILE* stream) : stream_(stream) {}
-  void put(const PlyItemValue& item, PlyScalarType type) { write_ascii_item(stream_, item, type); }
+  void put(const ply_detail::Item& item, PlyScalarType type) {
+    ply_detail::writeAsciiItem(stream_, item, type);
+  }
   void endRecord() {
     if (!ply_stream_put(stream_, '\n')) ply_detail::fprintfFailed();
   }
@@ -29,8 +31,8 @@ class AsciiWriter {
 class BinaryWriter {
  public:
   BinaryWriter(std::FILE* stream, PlyFormat format) : stream_(stream), format_(format) {}
-  void put(const PlyItemValue& item, PlyScalarType type) {
-    write_binary_item(stream_, format_, item, type);
+  void put(const ply_detail::Item& item, PlyScalarType type) {
+    ply_detail::writeBinaryItem(stream_, format_, item, type);
   }
   void endRecord() {}
 
@@ -51,18 +53,18 @@ void writeProperties(const ElementDescription* element, const unsigned char* rec
       base = extraBlock;
     }
     if (!property->isList) {
-      writer.put(get_stored_item(base + property->offset, property->memoryType),
+      writer.put(ply_detail::storedItem(base + property->offset, property->memoryType),
                  property->fileType);
       continue;
     }
-    const PlyItemValue countItem =
-        get_stored_item(base + property->countOffset, property->countMemoryType);
+    const ply_detail::Item countItem =
+        ply_detail::storedItem(base + property->countOffset, property->countMemoryType);
     writer.put(countItem, property->countFileType);
-    const int count = static_cast<int>(countItem.uintValue);
+    const int count = static_cast<int>(countItem.uintValue());
     const unsigned char* items = loadPointer(base + property->offset);
     const int itemSize = ply_type_size(property->memoryType);
     for (int k = 0; k < count; ++k)
-      writer.put(get_stored_item(items + static_cast<std::size_t>(k) * itemSize,
+      writer.put(ply_detail::storedItem(items + static_cast<std::size_t>(k) * itemSize,
                                  property->memoryType),
                  property->fileType);
   }

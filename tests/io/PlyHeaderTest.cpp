@@ -308,6 +308,9 @@ TEST(PlyHeaderReaderDeathTest, RecordCountsMustBeNonNegativeAndFitTheFile) {
       {"ply\nformat binary_little_endian 1.0\nelement v 2\nproperty int x\n"
        "property list uchar int l\nend_header\n" + std::string(9, '\0'),
        "element 'v' declares 2 records"},
+      {"ply\nformat binary_big_endian 1.0\nelement vertex 3\nelement e 1\n"
+       "property wobble w\nend_header\n" + std::string(3, '\0'),
+       "element 'e' declares 1 records"},
       {"ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n",
        "element 'vertex' declares 2147483647 records"},
   };
@@ -317,13 +320,16 @@ TEST(PlyHeaderReaderDeathTest, RecordCountsMustBeNonNegativeAndFitTheFile) {
   }
 }
 
+// Binary records take their scalars' and list counts' sizes, and at least
+// one byte.
 TEST(PlyHeaderReader, RecordCountsThatFitTheFileExactlyAreAccepted) {
   TempDir dir;
   const std::string path = writePly(dir, "fit.ply",
                                     "ply\nformat binary_little_endian 1.0\nelement v 2\n"
                                     "property int x\nproperty list uchar int l\n"
-                                    "element e 5\nproperty wobble w\nend_header\n" +
-                                        std::string(10, '\0'));
+                                    "element e 5\nproperty wobble w\nelement n 0\n"
+                                    "end_header\n" +
+                                        std::string(15, '\0'));
   InputPly in(path);
   ASSERT_NE(in.ply, nullptr);
   EXPECT_EQ(ply_lookup_element(in.ply, "v")->count, 2);

@@ -324,7 +324,8 @@ TEST(PlyRecords, SkippedElementsAreConsumedAndKeptWithTheirLayout) {
     InputPly in(writePly(dir, "s.ply", contents));
     ASSERT_NE(in.ply, nullptr);
     int count = 0, properties = 0;
-    ply_release_properties(ply_query_element(in.ply, "camera", &count, &properties), properties);
+    PropertyDescription** declared = ply_query_element(in.ply, "camera", &count, &properties);
+    ply_release_properties(declared, properties);
     ExtraElementList* extras = ply_get_other_element(in.ply, "camera", count);
     ASSERT_EQ(extras, in.ply->extraElements);
     ASSERT_EQ(extras->entryCount, 1);
@@ -457,6 +458,23 @@ TEST(PlyRecordsDeathTest, MalformedRecordsEndTheProcessWithAMessage) {
         ply_get_other_element(in.ply, "g", 1);
       },
       testing::ExitedWithCode(255), "^ply_get_other_element: can't find element 'g'\n$");
+}
+
+TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {
+  TempDir dir;
+  const std::string path = writePly(dir, "mix.ply",
+                                    "ply\nformat ascii 1.0\nelement f 1\nproperty int l\n"
+                                    "property list uchar float a\nend_header\n1 1 2.5\n");
+  EXPECT_EXIT(readAll(path, "f"), testing::ExitedWithCode(255),
+              "^ply_request_property: property 'l' of element 'f' is not a list in the file\n$");
+  EXPECT_EXIT(
+      {
+        InputPly in(path);
+        const PropertyDescription a = plytest::scalar("a", PLY_FLOAT, PLY_FLOAT, 0);
+        ply_request_property(in.ply, "f", &a);
+      },
+      testing::ExitedWithCode(255),
+      "^ply_request_property: property 'a' of element 'f' is a list in the file\n$");
 }
 
 TEST(PlyRecordsDeathTest, WritesThatFailEndTheProcess) {

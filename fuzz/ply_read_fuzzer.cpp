@@ -1,0 +1,126 @@
+// Feeds arbitrary bytes to the PLY header parser and reads every element the
+// way the mesh and range-grid readers do: "vertex" into position, normal and
+// colour fields, "face" and "range_grid" as uchar-counted index lists,
+// "tristrips" as int-counted strips, anything else read whole and set aside.
+//
+// The library ends the process on a malformed file; here its fatal handler
+// throws instead, so that each input ends cleanly and everything it made is
+// released (leaks count as findings).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "io/PlyFile/PlyFatal.h"
+#include "io/PlyFile/PlyFile.h"
+
+namespace {
+
+struct FatalExit {
+  int status;
+};
+
+void throwFatal(int status) { throw FatalExit{status}; }
+
+struct VertexRecord {
+  float values[9];  // x, y, z, nx, ny, nz, red, green, blue
+};
+
+constexpr PropertyDescription vertexRows[] = {
+    {"x", PLY_FLOAT, PLY_FLOAT, 0, 0, 0, 0, 0},
+    {"y", PLY_FLOAT, PLY_FLOAT, 4, 0, 0, 0, 0},
+    {"z", PLY_FLOAT, PLY_FLOAT, 8, 0, 0, 0, 0},
+    {"nx", PLY_FLOAT, PLY_FLOAT, 12, 0, 0, 0, 0},
+    {"ny", PLY_FLOAT, PLY_FLOAT, 16, 0, 0, 0, 0},
+    {"nz", PLY_FLOAT, PLY_FLOAT, 20, 0, 0, 0, 0},
+    {"red", PLY_UCHAR, PLY_FLOAT, 24, 0, 0, 0, 0},
+    {"green", PLY_UCHAR, PLY_FLOAT, 28, 0, 0, 0, 0},
+    {"blue", PLY_UCHAR, PLY_FLOAT, 32, 0, 0, 0, 0},
+    {"diffuse_red", PLY_UCHAR, PLY_FLOAT, 24, 0, 0, 0, 0},
+    {"diffuse_green", PLY_UCHAR, PLY_FLOAT, 28, 0, 0, 0, 0},
+    {"diffuse_blue", PLY_UCHAR, PLY_FLOAT, 32, 0, 0, 0, 0},
+};
+
+// {uint8 count; int32* items} and {int32 count; int32* items}; the item
+// array is released however the read ends.
+template <class Count>
+struct ListRecord {
+  Count count = 0;
+  std::int32_t* items = nullptr;
+  ListRecord() = default;
+  ListRecord(const ListRecord&) = delete;
+  ListRecord& operator=(const ListRecord&) = delete;
+  ~ListRecord() { std::free(items); }
+};
+
+const PropertyDescription faceRow = {"vertex_indices", PLY_INT,   PLY_INT, 8, 1,
+                                     PLY_UCHAR,        PLY_UCHAR, 0};
+const PropertyDescription stripRow = {"vertex_indices", PLY_INT, PLY_INT, 8, 1,
+                                      PLY_INT,          PLY_INT, 0};
+
+template <class Count>
+long long readLists(PlyFile* ply, const char* element, const PropertyDescription& row, int count) {
+  ply_request_property(ply, element, &row);
+  long long sum = 0;
+  for (int r = 0; r < count; ++r) {
+    ListRecord<Count> record;
+    ply_get_element(ply, &record);
+    const int used = static_cast<int>(record.count);
+    for (int k = 0; k < used && record.items; ++k) sum += record.items[k];
+  }
+  return sum;
+}
+
+void readElements(PlyFile* ply, int elementCount, char** names) {
+  std::vector<VertexRecord> vertices;
+  for (int e = 0; e < elementCount; ++e) {
+    const char* name = names[e];
+    int count = 0, properties = 0;
+    PropertyDescription** declared = ply_query_element(ply, name, &count, &properties);
+    ply_release_properties(declared, properties);
+    if (std::strcmp(name, "vertex") == 0) {
+      for (const PropertyDescription& row : vertexRows) ply_request_property(ply, name, &row);
+      vertices.assign(static_cast<std::size_t>(count), VertexRecord{});
+      for (VertexRecord& vertex : vertices) ply_get_element(ply, &vertex);
+    } else if (std::strcmp(name, "face") == 0 || std::strcmp(name, "range_grid") == 0) {
+      readLists<std::uint8_t>(ply, name, faceRow, count);
+    } else if (std::strcmp(name, "tristrips") == 0) {
+      readLists<std::int32_t>(ply, name, stripRow, count);
+    } else {
+      ply_get_other_element(ply, name, count);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool handlerSet = (ply_set_fatal_handler(throwFatal), true);
+  (void)handlerSet;
+  if (size == 0) return 0;
+  std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (!stream) return 0;
+  int elementCount = 0;
+  char** names = nullptr;
+  PlyFile* ply = nullptr;
+  try {
+    ply = ply_parse_header(stream, &elementCount, &names);
+  } catch (const FatalExit&) {
+  }
+  if (!ply) {
+    std::fclose(stream);
+    return 0;
+  }
+  try {
+    readElements(ply, elementCount, names);
+  } catch (const FatalExit&) {
+  }
+  ply_release_names(names, elementCount);
+  try {
+    ply_dispose_file(ply);
+  } catch (const FatalExit&) {
+  }
+  return 0;
+}
