@@ -10,6 +10,7 @@
 #include "geometry/PolygonTriangulator.h"
 #include "io/ObjInfoGridSize.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PolygonIndexList.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const char* const sourceElementNames[] = {"face", "range_grid", "tristrips"};
 class MeshFileReader {
  public:
   MeshFileReader(PlyFile* plyFile, const std::string& fileName, std::vector<MeshVertex>& vertices,
-                 std::vector<MeshPolygon>& polygons)
+                 PolygonIndexList& polygons)
       : ply_(plyFile), fileName_(fileName), vertices_(vertices), polygons_(polygons) {
     readObjInfoGridSize(ply_, cols_, rows_);
   }
@@ -84,12 +85,13 @@ class MeshFileReader {
   bool checkIndices() {
     const std::size_t vertexCount = vertices_.size();
     for (std::size_t p = 0; p < polygons_.size(); ++p) {
-      for (const std::int32_t index : polygons_[p]) {
+      const std::int32_t* corners = polygons_.corners(p);
+      for (int k = 0; k < polygons_.cornerCount(p); ++k) {
+        const std::int32_t index = corners[k];
         if (index >= 0 && static_cast<std::size_t>(index) < vertexCount) continue;
         std::fprintf(stderr, "Vertex index %d in element '%s' is out of range: %s has %zu vertices\n",
-                     index, sourceElementNames[sources_[p]], fileName_.c_str(), vertexCount);
+                     index, sourceElementNames[polygons_.tag(p)], fileName_.c_str(), vertexCount);
         polygons_.clear();
-        sources_.clear();
         return false;
       }
     }
@@ -109,12 +111,11 @@ class MeshFileReader {
   void readFaces(int count) {
     ply_request_property(ply_, "face", &faceIndicesRequest);
     polygons_.resize(static_cast<std::size_t>(count));
-    sources_.resize(static_cast<std::size_t>(count));
+    polygons_.reserve(0, 3 * static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
       FaceRecord record{0, nullptr};
       ply_get_element(ply_, &record);
-      polygons_[k].assign(record.items, record.items + record.count);
-      sources_[k] = fromFace;
+      polygons_.set(static_cast<std::size_t>(k), record.items, record.count, fromFace);
       std::free(record.items);
     }
   }
@@ -149,7 +150,8 @@ class MeshFileReader {
       for (int r = 0; r < rows_ - 1; ++r) {
         const std::int32_t a = cell(c, r), b = cell(c + 1, r);
         const std::int32_t d = cell(c, r + 1), e = cell(c + 1, r + 1);
-        if (a != -1 && b != -1 && d != -1 && e != -1) append({a, b, e, d}, fromRangeGrid);
+        const std::int32_t quad[4] = {a, b, e, d};
+        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4, fromRangeGrid);
       }
     }
     return true;
@@ -168,58 +170,52 @@ class MeshFileReader {
       for (std::int64_t i = 0; i + 2 < record.count; ++i) {
         const std::int32_t a = s[i], b = s[i + 1], c = s[i + 2];
         if (a < 0 || b < 0 || c < 0) continue;
-        if (appended % 2 == 0)
-          append({a, b, c}, fromStrips);
-        else
-          append({b, a, c}, fromStrips);
+        const std::int32_t even[3] = {a, b, c}, odd[3] = {b, a, c};
+        polygons_.append(appended % 2 == 0 ? even : odd, 3, fromStrips);
         ++appended;
       }
       std::free(record.items);
     }
   }
 
-  void append(MeshPolygon polygon, PolygonSource source) {
-    polygons_.push_back(std::move(polygon));
-    sources_.push_back(source);
-  }
-
   PlyFile* ply_;
   const std::string& fileName_;
   std::vector<MeshVertex>& vertices_;
-  std::vector<MeshPolygon>& polygons_;
-  std::vector<PolygonSource> sources_;  // one per polygon
+  PolygonIndexList& polygons_;  // tagged with their PolygonSource
   std::int32_t cols_ = 0;
   std::int32_t rows_ = 0;
 };
 
-void triangulatePolygons(const std::vector<MeshVertex>& vertices,
-                         const std::vector<MeshPolygon>& polygons, std::vector<Triangle>& triangles) {
+void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
+                         std::vector<Triangle>& triangles) {
   std::size_t total = 0;
-  for (const MeshPolygon& polygon : polygons)
-    if (polygon.size() >= 3) total += polygon.size() - 2;
+  for (std::size_t p = 0; p < polygons.size(); ++p)
+    if (polygons.cornerCount(p) >= 3) total += polygons.cornerCount(p) - 2;
   triangles.reserve(total);
   PolygonTriangulator<float> triangulator;
   std::vector<Point3<float>> corners;
   std::vector<Triangle> pieces;
-  for (const MeshPolygon& polygon : polygons) {
-    if (polygon.size() < 3) continue;
-    if (polygon.size() == 3) {
+  for (std::size_t p = 0; p < polygons.size(); ++p) {
+    const int n = polygons.cornerCount(p);
+    const std::int32_t* polygon = polygons.corners(p);
+    if (n < 3) continue;
+    if (n == 3) {
       triangles.push_back(Triangle{{polygon[0], polygon[1], polygon[2]}});
       continue;
     }
     corners.clear();
-    for (const std::int32_t index : polygon) corners.push_back(positionOf(vertices[index]));
+    for (int k = 0; k < n; ++k) corners.push_back(positionOf(vertices[polygon[k]]));
     triangulator.triangulate(corners, pieces);
     for (const Triangle& piece : pieces)
       triangles.push_back(Triangle{{polygon[piece[0]], polygon[piece[1]], polygon[piece[2]]}});
   }
 }
 
-}  // namespace
-
-int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
-                    std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
-                    int vertexPropertyCount, PlyFormat& format) {
+// Reads the file into the vertices and the flat polygon list (see
+// readPolygonMesh).
+int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                     PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
+                     int vertexPropertyCount, PlyFormat& format) {
   vertices.clear();
   polygons.clear();
   int elementCount = 0;
@@ -237,12 +233,26 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
   return ok ? 1 : 0;
 }
 
+}  // namespace
+
+int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                    std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
+                    int vertexPropertyCount, PlyFormat& format) {
+  PolygonIndexList list;
+  const int result =
+      readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount, format);
+  polygons.assign(list.size(), MeshPolygon());
+  for (std::size_t p = 0; p < list.size(); ++p)
+    polygons[p].assign(list.corners(p), list.corners(p) + list.cornerCount(p));
+  return result;
+}
+
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format) {
-  std::vector<MeshPolygon> polygons;
+  PolygonIndexList polygons;
   const int result =
-      readPolygonMesh(fileName, vertices, polygons, vertexProperties, vertexPropertyCount, format);
+      readMeshPolygons(fileName, vertices, polygons, vertexProperties, vertexPropertyCount, format);
   triangles.clear();
   triangulatePolygons(vertices, polygons, triangles);
   return result;
