@@ -1,5 +1,6 @@
 #include "io/MeshReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "geometry/PolygonTriangulator.h"
 #include "io/ObjInfoGridSize.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyStream.h"
 #include "io/PolygonIndexList.h"
 
 namespace {
@@ -111,7 +113,9 @@ class MeshFileReader {
   void readFaces(int count) {
     ply_request_property(ply_, "face", &faceIndicesRequest);
     polygons_.resize(static_cast<std::size_t>(count));
-    polygons_.reserve(0, 3 * static_cast<std::size_t>(count));
+    // Room for triangles, but never more indices than the file has bytes left.
+    const long long bytesLeft = ply_stream_bytes_left(ply_->file);
+    polygons_.reserve(0, static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
     for (int k = 0; k < count; ++k) {
       FaceRecord record{0, nullptr};
       ply_get_element(ply_, &record);
