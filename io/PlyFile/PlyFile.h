@@ -85,7 +85,9 @@ int ply_find_property(const ElementDescription* element, const char* name);
 // ---- Records ----
 
 // Asks for a property of an element to be read into the caller's records;
-// 1 when the element has it, else 0. Makes the element current.
+// 1 when the element has it, else 0. Makes the element current. A property
+// that is a list in the file but not in the request, or the other way
+// round, ends the process.
 int ply_request_property(PlyFile* plyFile, const char* elementName,
                          const PropertyDescription* request);
 

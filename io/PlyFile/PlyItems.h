@@ -112,39 +112,6 @@ bool encode(const I& item, PlyScalarType type, unsigned char* bytes) {
   }
 }
 
-// Reverses an item of 1, 2, 4 or 8 bytes in place (the shifts compile to
-// single byte-swap instructions).
-inline void reverseBytes(unsigned char* bytes, int count) {
-  switch (count) {
-    case 2: {
-      const std::uint16_t v = loadAs<std::uint16_t>(bytes);
-      storeAs(bytes, static_cast<std::uint16_t>((v >> 8) | (v << 8)));
-      break;
-    }
-    case 4: {
-      std::uint32_t v = loadAs<std::uint32_t>(bytes);
-      v = ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
-      storeAs(bytes, (v << 16) | (v >> 16));
-      break;
-    }
-    case 8: {
-      std::uint64_t v = loadAs<std::uint64_t>(bytes);
-      v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-      v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-      storeAs(bytes, (v << 32) | (v >> 32));
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-// Items of two or more bytes are reversed when the file's binary order is
-// not the host's.
-inline bool needsReversal(PlyFormat format, int size) {
-  return size >= 2 && format != ply_host_binary_format;
-}
-
 [[noreturn]] void freadFailed();
 [[noreturn]] void fwriteFailed();
 [[noreturn]] void fprintfFailed();
@@ -179,14 +146,79 @@ inline Item asciiItem(const char* word, PlyScalarType type) {
   }
 }
 
+// Binary items travel as the unsigned number their bytes spell in the
+// file's byte order (most significant byte first in a big-endian file,
+// last in a little-endian one). An item of a file whose order is not the
+// host's is thus byte-reversed on its way to and from memory, and a
+// one-byte item never is.
+template <int Size>
+bool readNumber(std::FILE* stream, bool bigEndian, std::uint64_t& number) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < Size; ++i) {
+    const int c = ply_stream_get(stream);
+    if (c == EOF) return false;
+    const std::uint64_t byte = static_cast<unsigned char>(c);
+    value = bigEndian ? (value << 8) | byte : value | (byte << (8 * i));
+  }
+  number = value;
+  return true;
+}
+
+template <int Size>
+bool writeNumber(std::FILE* stream, bool bigEndian, std::uint64_t number) {
+  for (int i = 0; i < Size; ++i) {
+    const int shift = bigEndian ? 8 * (Size - 1 - i) : 8 * i;
+    if (!ply_stream_put(stream, static_cast<unsigned char>(number >> shift))) return false;
+  }
+  return true;
+}
+
+template <class T, class Bits>
+T fromBits(std::uint64_t number) {
+  const Bits bits = static_cast<Bits>(number);
+  T value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+template <class Bits, class T>
+std::uint64_t toBits(T value) {
+  Bits bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+template <int Size>
+std::uint64_t readItemNumber(std::FILE* stream, bool bigEndian) {
+  std::uint64_t number = 0;
+  if (!readNumber<Size>(stream, bigEndian, number)) freadFailed();
+  return number;
+}
+
 inline Item binaryItem(std::FILE* stream, PlyFormat format, PlyScalarType type) {
-  unsigned char bytes[8];
-  const int size = ply_type_size(type);
-  if (size == 0 || !ply_stream_read(stream, bytes, size)) freadFailed();
-  if (needsReversal(format, size)) reverseBytes(bytes, size);
-  Item item;
-  if (!decode(bytes, type, item)) ply_fatal_bad_type("get_binary_item", type);
-  return item;
+  const bool bigEndian = format == PLY_BINARY_BE;
+  switch (type) {
+    case PLY_CHAR: case PLY_INT8:
+      return fromSigned(fromBits<std::int8_t, std::uint8_t>(readItemNumber<1>(stream, bigEndian)));
+    case PLY_SHORT: case PLY_INT16:
+      return fromSigned(fromBits<std::int16_t, std::uint16_t>(readItemNumber<2>(stream, bigEndian)));
+    case PLY_INT: case PLY_INT32:
+      return fromSigned(fromBits<std::int32_t, std::uint32_t>(readItemNumber<4>(stream, bigEndian)));
+    case PLY_UCHAR: case PLY_UINT8:
+      return fromUnsigned(static_cast<std::uint8_t>(readItemNumber<1>(stream, bigEndian)));
+    case PLY_USHORT: case PLY_UINT16:
+      return fromUnsigned(static_cast<std::uint16_t>(readItemNumber<2>(stream, bigEndian)));
+    case PLY_UINT: case PLY_UINT32:
+      return fromUnsigned(static_cast<std::uint32_t>(readItemNumber<4>(stream, bigEndian)));
+    case PLY_FLOAT: case PLY_FLOAT32:
+      return fromDouble(fromBits<float, std::uint32_t>(readItemNumber<4>(stream, bigEndian)));
+    case PLY_DOUBLE: case PLY_FLOAT64:
+      return fromDouble(fromBits<double, std::uint64_t>(readItemNumber<8>(stream, bigEndian)));
+    default:
+      // Code 0 (an unknown type word) has no bytes to read.
+      if (ply_type_size(type) == 0) freadFailed();
+      ply_fatal_bad_type("get_binary_item", type);
+  }
 }
 
 template <class I>
@@ -213,11 +245,37 @@ void writeAsciiItem(std::FILE* stream, const I& item, PlyScalarType type) {
 
 template <class I>
 void writeBinaryItem(std::FILE* stream, PlyFormat format, const I& item, PlyScalarType type) {
-  unsigned char bytes[8];
-  if (!encode(item, type, bytes)) ply_fatal_bad_type("write_binary_item", type);
-  const int size = ply_type_size(type);
-  if (needsReversal(format, size)) reverseBytes(bytes, size);
-  if (!ply_stream_write(stream, bytes, size)) fwriteFailed();
+  const bool bigEndian = format == PLY_BINARY_BE;
+  bool written;
+  switch (type) {
+    case PLY_CHAR: case PLY_INT8:
+      written = writeNumber<1>(stream, bigEndian, toBits<std::uint8_t>(static_cast<std::int8_t>(item.intValue())));
+      break;
+    case PLY_SHORT: case PLY_INT16:
+      written = writeNumber<2>(stream, bigEndian, toBits<std::uint16_t>(static_cast<std::int16_t>(item.intValue())));
+      break;
+    case PLY_INT: case PLY_INT32:
+      written = writeNumber<4>(stream, bigEndian, toBits<std::uint32_t>(item.intValue()));
+      break;
+    case PLY_UCHAR: case PLY_UINT8:
+      written = writeNumber<1>(stream, bigEndian, static_cast<std::uint8_t>(item.uintValue()));
+      break;
+    case PLY_USHORT: case PLY_UINT16:
+      written = writeNumber<2>(stream, bigEndian, static_cast<std::uint16_t>(item.uintValue()));
+      break;
+    case PLY_UINT: case PLY_UINT32:
+      written = writeNumber<4>(stream, bigEndian, item.uintValue());
+      break;
+    case PLY_FLOAT: case PLY_FLOAT32:
+      written = writeNumber<4>(stream, bigEndian, toBits<std::uint32_t>(static_cast<float>(item.doubleValue())));
+      break;
+    case PLY_DOUBLE: case PLY_FLOAT64:
+      written = writeNumber<8>(stream, bigEndian, toBits<std::uint64_t>(item.doubleValue()));
+      break;
+    default:
+      ply_fatal_bad_type("write_binary_item", type);
+  }
+  if (!written) fwriteFailed();
 }
 
 }  // namespace ply_detail

@@ -15,16 +15,6 @@ inline bool ply_stream_put(std::FILE* stream, unsigned char byte) {
   return putc_unlocked(byte, stream) != EOF;
 }
 
-// Reads exactly `count` bytes; false when the stream ends or fails first.
-inline bool ply_stream_read(std::FILE* stream, unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    const int c = getc_unlocked(stream);
-    if (c == EOF) return false;
-    bytes[i] = static_cast<unsigned char>(c);
-  }
-  return true;
-}
-
 // Writes exactly `count` bytes; false when the stream reports an error.
 inline bool ply_stream_write(std::FILE* stream, const unsigned char* bytes, int count) {
   for (int i = 0; i < count; ++i)
