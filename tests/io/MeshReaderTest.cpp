@@ -296,6 +296,22 @@ TEST(MeshReader, RangeGridQuadrilateralsOfFilledCells) {
   }
 }
 
+TEST(MeshReader, RangeGridQuadrilateralsGoColumnByColumn) {
+  // 3 x 3 cells, vertex 3r + c at (c, r): columns of quadrilaterals, each
+  // from row 0 down.
+  std::vector<std::array<double, 3>> vertices;
+  for (int v = 0; v < 9; ++v) vertices.push_back({double(v % 3), double(v / 3), 0});
+  PlyBuilder b;
+  b.objInfo("num_cols 3").objInfo("num_rows 3");
+  addVertices(b, vertices);
+  b.element("range_grid", {list("uchar", "int", "vertex_indices")});
+  for (int v = 0; v < 9; ++v) b.record({{double(v)}});
+  const ReadResult r = readBytes(b.bytes(Format::binaryBigEndian));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.triangles, (std::vector<Tri>{{0, 1, 4}, {4, 3, 0}, {3, 4, 7}, {7, 6, 3},
+                                           {1, 2, 5}, {5, 4, 1}, {4, 5, 8}, {8, 7, 4}}));
+}
+
 TEST(MeshReader, RangeGridSizeFromObjInfo) {
   const std::vector<Tri> both = {{4, 0, 1}, {1, 2, 4}, {0, 5, 3}, {3, 1, 0}};
   // The last line with a number wins; a keyword without a number changes
@@ -305,9 +321,12 @@ TEST(MeshReader, RangeGridSizeFromObjInfo) {
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.triangles, both);
 
-  // Rows and columns swapped: 2 x 3 does not match the file's order of
-  // cells, but its count does, so it is read (with other quads).
-  EXPECT_EQ(readBytes(grid3x2(Format::ascii, {}, {"num_cols 2", "num_rows 3"})).result, 1);
+  // Rows and columns swapped: the count fits, so the same six records make
+  // a 2 x 3 grid, one column of two quadrilaterals (of other shapes, whose
+  // diagonals 1-3 are the shorter ones).
+  const ReadResult swapped = readBytes(grid3x2(Format::ascii, {}, {"num_cols 2", "num_rows 3"}));
+  EXPECT_EQ(swapped.result, 1);
+  EXPECT_EQ(swapped.triangles, (std::vector<Tri>{{4, 0, 5}, {5, 0, 2}, {5, 2, 1}, {1, 2, 3}}));
 
   // Without the lines the grid is 0 x 0: only an empty element is accepted.
   PlyBuilder empty;
