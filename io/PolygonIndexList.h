@@ -18,12 +18,12 @@ class PolygonIndexList {
   // the polygon came from.
   void set(std::size_t k, const std::int32_t* items, std::uint8_t n, std::uint8_t tag) {
     entries_[k] = Entry{static_cast<std::int64_t>(indices_.size()), n, tag};
-    indices_.insert(indices_.end(), items, items + n);
+    push(items, n);
   }
 
   void append(const std::int32_t* items, std::uint8_t n, std::uint8_t tag) {
     entries_.push_back(Entry{static_cast<std::int64_t>(indices_.size()), n, tag});
-    indices_.insert(indices_.end(), items, items + n);
+    push(items, n);
   }
 
   void reserve(std::size_t polygons, std::size_t indices) {
@@ -43,6 +43,11 @@ class PolygonIndexList {
   std::uint8_t tag(std::size_t k) const { return entries_[k].tag; }
 
  private:
+  // One at a time: cheaper than a range insert for the few corners of a face.
+  void push(const std::int32_t* items, std::uint8_t n) {
+    for (int i = 0; i < n; ++i) indices_.push_back(items[i]);
+  }
+
   // Polygons have at most 255 corners: a face keeps the low 8 bits of its
   // count, grids give quadrilaterals and strips triangles.
   struct Entry {
