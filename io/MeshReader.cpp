@@ -86,18 +86,19 @@ class MeshFileReader {
   // reads a position out of bounds.
   bool checkIndices() {
     const std::size_t vertexCount = vertices_.size();
-    for (std::size_t p = 0; p < polygons_.size(); ++p) {
-      const std::int32_t* corners = polygons_.corners(p);
-      for (int k = 0; k < polygons_.cornerCount(p); ++k) {
+    if (polygons_.indicesBelow(vertexCount)) return true;
+    bool reported = false;
+    polygons_.forEach([&](const std::int32_t* corners, int n, std::uint8_t tag) {
+      for (int k = 0; k < n && !reported; ++k) {
         const std::int32_t index = corners[k];
         if (index >= 0 && static_cast<std::size_t>(index) < vertexCount) continue;
         std::fprintf(stderr, "Vertex index %d in element '%s' is out of range: %s has %zu vertices\n",
-                     index, sourceElementNames[polygons_.tag(p)], fileName_.c_str(), vertexCount);
-        polygons_.clear();
-        return false;
+                     index, sourceElementNames[tag], fileName_.c_str(), vertexCount);
+        reported = true;
       }
-    }
-    return true;
+    });
+    polygons_.clear();
+    return false;
   }
 
  private:
@@ -108,18 +109,20 @@ class MeshFileReader {
     for (MeshVertex& vertex : vertices_) ply_get_element(ply_, &vertex);
   }
 
-  // A face element sets the list to its own length: its records replace the
-  // first entries, and entries beyond its count are dropped.
+  // A face element sets the list to its own records: entries beyond its
+  // count are dropped and the first ones replaced, so nothing earlier stays.
   void readFaces(int count) {
     ply_request_property(ply_, "face", &faceIndicesRequest);
-    polygons_.resize(static_cast<std::size_t>(count));
+    polygons_.clear();
+    polygons_.startRun(fromFace);
     // Room for triangles, but never more indices than the file has bytes left.
     const long long bytesLeft = ply_stream_bytes_left(ply_->file);
-    polygons_.reserve(0, static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
+    polygons_.reserve(static_cast<std::size_t>(count),
+                      static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
     for (int k = 0; k < count; ++k) {
       FaceRecord record{0, nullptr};
       ply_get_element(ply_, &record);
-      polygons_.set(static_cast<std::size_t>(k), record.items, record.count, fromFace);
+      polygons_.append(record.items, record.count);
       std::free(record.items);
     }
   }
@@ -141,6 +144,7 @@ class MeshFileReader {
     }
     const std::size_t rows = static_cast<std::size_t>(rows_);
     std::vector<std::int32_t> grid(static_cast<std::size_t>(cellCount), -1);
+    polygons_.startRun(fromRangeGrid);
     auto cell = [&](int c, int r) -> std::int32_t& { return grid[c * rows + r]; };
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < cols_; ++c) {
@@ -155,7 +159,7 @@ class MeshFileReader {
         const std::int32_t a = cell(c, r), b = cell(c + 1, r);
         const std::int32_t d = cell(c, r + 1), e = cell(c + 1, r + 1);
         const std::int32_t quad[4] = {a, b, e, d};
-        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4, fromRangeGrid);
+        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4);
       }
     }
     return true;
@@ -166,6 +170,7 @@ class MeshFileReader {
   // has its first two corners swapped, counted across restarts.
   void readStrips(int count) {
     ply_request_property(ply_, "tristrips", &stripIndicesRequest);
+    polygons_.startRun(fromStrips);
     for (int k = 0; k < count; ++k) {
       StripRecord record{0, nullptr};
       ply_get_element(ply_, &record);
@@ -175,7 +180,7 @@ class MeshFileReader {
         const std::int32_t a = s[i], b = s[i + 1], c = s[i + 2];
         if (a < 0 || b < 0 || c < 0) continue;
         const std::int32_t even[3] = {a, b, c}, odd[3] = {b, a, c};
-        polygons_.append(appended % 2 == 0 ? even : odd, 3, fromStrips);
+        polygons_.append(appended % 2 == 0 ? even : odd, 3);
         ++appended;
       }
       std::free(record.items);
@@ -185,7 +190,7 @@ class MeshFileReader {
   PlyFile* ply_;
   const std::string& fileName_;
   std::vector<MeshVertex>& vertices_;
-  PolygonIndexList& polygons_;  // tagged with their PolygonSource
+  PolygonIndexList& polygons_;  // in runs tagged with their PolygonSource
   std::int32_t cols_ = 0;
   std::int32_t rows_ = 0;
 };
@@ -193,26 +198,25 @@ class MeshFileReader {
 void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
                          std::vector<Triangle>& triangles) {
   std::size_t total = 0;
-  for (std::size_t p = 0; p < polygons.size(); ++p)
-    if (polygons.cornerCount(p) >= 3) total += polygons.cornerCount(p) - 2;
+  polygons.forEach([&](const std::int32_t*, int n, std::uint8_t) {
+    if (n >= 3) total += static_cast<std::size_t>(n - 2);
+  });
   triangles.reserve(total);
   PolygonTriangulator<float> triangulator;
   std::vector<Point3<float>> corners;
   std::vector<Triangle> pieces;
-  for (std::size_t p = 0; p < polygons.size(); ++p) {
-    const int n = polygons.cornerCount(p);
-    const std::int32_t* polygon = polygons.corners(p);
-    if (n < 3) continue;
+  polygons.forEach([&](const std::int32_t* polygon, int n, std::uint8_t) {
+    if (n < 3) return;
     if (n == 3) {
       triangles.push_back(Triangle{{polygon[0], polygon[1], polygon[2]}});
-      continue;
+      return;
     }
     corners.clear();
     for (int k = 0; k < n; ++k) corners.push_back(positionOf(vertices[polygon[k]]));
     triangulator.triangulate(corners, pieces);
     for (const Triangle& piece : pieces)
       triangles.push_back(Triangle{{polygon[piece[0]], polygon[piece[1]], polygon[piece[2]]}});
-  }
+  });
 }
 
 // Reads the file into the vertices and the flat polygon list (see
@@ -245,9 +249,10 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
   PolygonIndexList list;
   const int result =
       readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount, format);
-  polygons.assign(list.size(), MeshPolygon());
-  for (std::size_t p = 0; p < list.size(); ++p)
-    polygons[p].assign(list.corners(p), list.corners(p) + list.cornerCount(p));
+  polygons.reserve(list.size());
+  list.forEach([&](const std::int32_t* corners, int n, std::uint8_t) {
+    polygons.emplace_back(corners, corners + n);
+  });
   return result;
 }
 
