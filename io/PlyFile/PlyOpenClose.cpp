@@ -55,6 +55,23 @@ void releaseTexts(char** texts, int count) {
   std::free(texts);
 }
 
+// Opens a file with a stream buffer large enough that a whole mesh goes
+// through few system calls; the buffer is returned for the caller to keep.
+std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer) {
+  constexpr std::size_t bufferBytes = 1 << 18;
+  char* name = ply_make_file_name(fileName);
+  std::FILE* stream = std::fopen(name, mode);
+  std::free(name);
+  *buffer = nullptr;
+  if (!stream) return nullptr;
+  *buffer = static_cast<char*>(PLY_ALLOC(bufferBytes));
+  if (std::setvbuf(stream, *buffer, _IOFBF, bufferBytes) != 0) {
+    std::free(*buffer);
+    *buffer = nullptr;
+  }
+  return stream;
+}
+
 }  // namespace
 
 PlyFile* ply_new_file(std::FILE* stream) {
@@ -86,30 +103,37 @@ PlyFile* ply_start_output(std::FILE* stream, int elementCount, const char* const
 
 PlyFile* ply_open_output(const char* fileName, int elementCount, const char* const* elementNames,
                          PlyFormat format, float* version) {
-  char* name = ply_make_file_name(fileName);
-  std::FILE* stream = std::fopen(name, "wb");
-  std::free(name);
+  char* buffer = nullptr;
+  std::FILE* stream = openBuffered(fileName, "wb", &buffer);
   if (!stream) return nullptr;
   PlyFile* plyFile = ply_start_output(stream, elementCount, elementNames, format);
+  plyFile->streamBuffer = buffer;
   if (version) *version = plyFile->version;
   return plyFile;
 }
 
 PlyFile* ply_open_input(const char* fileName, int* elementCount, char*** elementNames) {
-  char* name = ply_make_file_name(fileName);
-  std::FILE* stream = std::fopen(name, "rb");
-  std::free(name);
+  char* buffer = nullptr;
+  std::FILE* stream = openBuffered(fileName, "rb", &buffer);
   if (!stream) return nullptr;
   PlyFile* plyFile = ply_parse_header(stream, elementCount, elementNames);
-  if (!plyFile) std::fclose(stream);
+  if (!plyFile) {
+    std::fclose(stream);
+    std::free(buffer);
+    return nullptr;
+  }
+  plyFile->streamBuffer = buffer;
   return plyFile;
 }
 
 void ply_dispose_file(PlyFile* plyFile) {
   if (!plyFile) return;
   std::FILE* stream = plyFile->file;
+  char* buffer = plyFile->streamBuffer;
   ply_release_file(plyFile);
-  if (stream && std::fclose(stream) != 0) {
+  const bool closed = !stream || std::fclose(stream) == 0;
+  std::free(buffer);
+  if (!closed) {
     std::fprintf(stderr, "PLY ERROR: fwrite() failed -- aborting.\n");
     ply_fatal(1);
   }

@@ -77,6 +77,9 @@ struct PlyFile {
   char** objInfo;
   ElementDescription* currentElement;
   ExtraElementList* extraElements;
+  // The stream's buffer when the library opened the file itself (owned;
+  // released after the stream is closed), else null.
+  char* streamBuffer;
 };
 
 #endif
