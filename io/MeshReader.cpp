@@ -17,12 +17,14 @@
 namespace {
 
 // The records the index lists are read into: a count and a new item array
-// (null for an empty list) that the reader releases. A face keeps only the
-// low 8 bits of its count; the array holds all the items of the file.
+// (null for an empty list) that the reader releases. Faces are polygons of
+// at most 255 corners; the count is read whole so that a longer face is
+// refused instead of being cut to the low 8 bits of its count.
 struct FaceRecord {
-  std::uint8_t count;
+  std::int32_t count;
   std::int32_t* items;
 };
+constexpr std::int32_t maxFaceCorners = 255;
 struct StripRecord {
   std::int32_t count;
   std::int32_t* items;
@@ -31,7 +33,7 @@ static_assert(offsetof(FaceRecord, items) == 8 && offsetof(StripRecord, items) =
               "the item pointer sits at byte 8 of both list records");
 
 const PropertyDescription faceIndicesRequest = {
-    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_UCHAR,
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_INT,
     offsetof(FaceRecord, count)};
 const PropertyDescription stripIndicesRequest = {
     "vertex_indices", PLY_INT, PLY_INT, offsetof(StripRecord, items), 1, PLY_INT, PLY_INT,
@@ -69,7 +71,7 @@ class MeshFileReader {
       if (std::strcmp(name, "vertex") == 0) {
         readVertices(count, vertexProperties, vertexPropertyCount);
       } else if (std::strcmp(name, "face") == 0) {
-        readFaces(count);
+        if (!readFaces(count)) return false;
       } else if (std::strcmp(name, "range_grid") == 0) {
         if (!readRangeGrid(count)) return false;
       } else if (std::strcmp(name, "tristrips") == 0) {
@@ -111,7 +113,7 @@ class MeshFileReader {
 
   // A face element sets the list to its own records: entries beyond its
   // count are dropped and the first ones replaced, so nothing earlier stays.
-  void readFaces(int count) {
+  bool readFaces(int count) {
     ply_request_property(ply_, "face", &faceIndicesRequest);
     polygons_.clear();
     polygons_.startRun(fromFace);
@@ -122,9 +124,16 @@ class MeshFileReader {
     for (int k = 0; k < count; ++k) {
       FaceRecord record{0, nullptr};
       ply_get_element(ply_, &record);
+      if (record.count > maxFaceCorners) {
+        std::free(record.items);
+        std::fprintf(stderr, "Face %d of element 'face' in %s has %d vertex indices, more than %d\n", k,
+                     fileName_.c_str(), record.count, maxFaceCorners);
+        return false;
+      }
       polygons_.append(record.items, record.count);
       std::free(record.items);
     }
+    return true;
   }
 
   // Records in row order fill the cells (one index, else empty); every 2 x 2
