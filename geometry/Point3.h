@@ -41,6 +41,17 @@ Real dot(const Point3<Real>& a, const Point3<Real>& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The dot product accumulated from zero in axis order:
+// ((0 + a.x b.x) + a.y b.y) + a.z b.z. Unlike `dot` it never yields -0.
+template <class Real>
+Real dotFromZero(const Point3<Real>& a, const Point3<Real>& b) {
+  Real sum = 0;
+  sum += a.x * b.x;
+  sum += a.y * b.y;
+  sum += a.z * b.z;
+  return sum;
+}
+
 template <class Real>
 Point3<Real> cross(const Point3<Real>& a, const Point3<Real>& b) {
   return Point3<Real>(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
