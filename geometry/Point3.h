@@ -4,6 +4,9 @@
 #define VELMORA_GEOMETRY_POINT3_H
 
 #include <cmath>
+#include <type_traits>
+
+#include "geometry/FloatRounding.h"
 
 template <class Real>
 struct Point3 {
@@ -29,10 +32,14 @@ struct Point3 {
   friend bool operator==(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
   friend bool operator!=(const Point3& a, const Point3& b) { return !(a == b); }
 
-  // The same point in another real type (each component converted).
+  // The same point in another real type (each component converted; double
+  // to float rounds each component, see FloatRounding.h).
   template <class Other>
   Point3<Other> as() const {
-    return Point3<Other>(static_cast<Other>(x), static_cast<Other>(y), static_cast<Other>(z));
+    if constexpr (std::is_same<Real, double>::value && std::is_same<Other, float>::value)
+      return Point3<Other>(roundToFloat(x), roundToFloat(y), roundToFloat(z));
+    else
+      return Point3<Other>(static_cast<Other>(x), static_cast<Other>(y), static_cast<Other>(z));
   }
 };
 

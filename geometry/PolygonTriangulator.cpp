@@ -15,14 +15,6 @@ double doubledArea(const Point3<Real>& a, const Point3<Real>& b, const Point3<Re
   return std::sqrt(static_cast<double>(squared));
 }
 
-Triangle makeTriangle(int a, int b, int c) {
-  Triangle t;
-  t[0] = a;
-  t[1] = b;
-  t[2] = c;
-  return t;
-}
-
 // The two splits of a quadrilateral: along 0-2 unless 1-3 is strictly
 // smaller. Each triangle's area is |(second - first) x (third - first)|;
 // the float twin rounds each area to float and sums in float.
@@ -33,11 +25,11 @@ void triangulateQuadrilateral(const std::vector<Point3<Real>>& p, std::vector<Tr
   Real sumB = static_cast<Real>(doubledArea(p[1], p[3], p[0])) +
               static_cast<Real>(doubledArea(p[1], p[2], p[3]));
   if (sumA > sumB) {
-    triangles[0] = makeTriangle(0, 1, 3);
-    triangles[1] = makeTriangle(3, 1, 2);
+    triangles[0] = Triangle{{0, 1, 3}};
+    triangles[1] = Triangle{{3, 1, 2}};
   } else {
-    triangles[0] = makeTriangle(0, 1, 2);
-    triangles[1] = makeTriangle(2, 3, 0);
+    triangles[0] = Triangle{{0, 1, 2}};
+    triangles[1] = Triangle{{2, 3, 0}};
   }
 }
 
@@ -53,7 +45,7 @@ void PolygonTriangulator<Real>::triangulate(const std::vector<Point3<Real>>& cor
   }
   triangles.assign(n - 2, Triangle());
   if (n == 3) {
-    triangles[0] = makeTriangle(0, 1, 2);
+    triangles[0] = Triangle{{0, 1, 2}};
     return;
   }
   if (n == 4) {
@@ -74,7 +66,7 @@ template <class Real>
 double PolygonTriangulator<Real>::knownOrComputedArea(int x, int y,
                                                       const std::vector<Point3<Real>>& corners) {
   double known = areaTable[static_cast<std::size_t>(x) * cornerCount + y];
-  return known > 0 ? known : subPolygonArea(x, y, corners);
+  return known >= 0 ? known : subPolygonArea(x, y, corners);
 }
 
 template <class Real>
@@ -91,12 +83,15 @@ double PolygonTriangulator<Real>::subPolygonArea(int x, int y, const std::vector
   for (int i = y + 1; i < end; i++) {
     const int e = i % n;
     const double area = doubledArea(corners[x], corners[y], corners[e]);
+    // A computed area is never negative (nor a non-number: the best total
+    // starts at a finite bound), so every entry >= 0 is known, zero areas of
+    // collinear or coincident corners included.
     // A candidate is dropped as soon as a partial sum exceeds the best total:
     // areas are not negative, so the full total could not be smaller. The
     // total itself is always summed as area + A(x, e) + A(e, y).
     double total;
     const double knownLeft = areaTable[static_cast<std::size_t>(x) * n + e];
-    if (knownLeft > 0) {
+    if (knownLeft >= 0) {
       const double partial = area + knownLeft;
       if (partial > best) continue;
       total = partial + knownOrComputedArea(e, y, corners);
@@ -121,7 +116,7 @@ void PolygonTriangulator<Real>::emitTriangles(int x, int y, std::vector<Triangle
   if (y + 1 >= chainEnd(x, y)) return;
   const int c = middleTable[static_cast<std::size_t>(x) * cornerCount + y];
   if (c < 0 || next >= triangles.size()) return;
-  triangles[next++] = makeTriangle(x, y, c);
+  triangles[next++] = Triangle{{x, y, c}};
   emitTriangles(x, c, triangles, next);
   emitTriangles(c, y, triangles, next);
 }

@@ -25,7 +25,8 @@ class PolygonTriangulator {
   // the largest float).
   void triangulate(const std::vector<Point3<Real>>& corners, std::vector<Triangle>& triangles);
 
-  // The least total doubled area of the chain (x, y), memoised. Valid only
+  // The least total doubled area of the chain (x, y), memoised (each chain is
+  // searched once, so time grows with the cube of the corner count). Valid only
   // after triangulate has made the tables for this polygon (five or more
   // corners).
   double subPolygonArea(int x, int y, const std::vector<Point3<Real>>& corners);
