@@ -64,6 +64,16 @@ class NodeIndex {
   std::unordered_map<std::uint64_t, const OctNode<Real>*> nodes_;
 };
 
+// A finished tree over the samples (all from input triangle 0).
+template <class Tree, class Real>
+std::unique_ptr<Tree> finishedSampleTree(const std::vector<SurfaceSample<Real>>& samples, int D, double cutOff) {
+  auto tree = std::make_unique<Tree>();
+  tree->usePointSamples = true;
+  tree->addSamples(samples, std::vector<std::int32_t>(samples.size(), 0), D, false);
+  EXPECT_EQ(tree->finishTree(D, cutOff), 1);
+  return tree;
+}
+
 // A uniform random value in [low, high) from the program's generator.
 inline double uniform(double low, double high) {
   const double u = (platform::rand() * 32768.0 + platform::rand()) / (32768.0 * 32768.0);
@@ -93,6 +103,22 @@ void clusteredSamples(int count, std::vector<SurfaceSample<Real>>& samples, std:
     sources.push_back(s / 2);
   }
 }
+
+// Samples in the box [corner, corner + size]^3, all of weight 0.1.
+template <class Real>
+std::vector<SurfaceSample<Real>> boxSamples(int count, const double (&corner)[3], double size) {
+  std::vector<SurfaceSample<Real>> samples;
+  for (int s = 0; s < count; ++s) {
+    SurfaceSample<Real> sample;
+    for (int axis = 0; axis < 3; ++axis) sample.position[axis] = static_cast<Real>(corner[axis] + uniform(0, size));
+    sample.normal = Point3<Real>(Real(0.1), 0, 0);
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+// Corners of small boxes whose samples all lie under one deep node.
+constexpr double smallBoxes[2][3] = {{0.51, 0.26, 0.43}, {0.70, 0.20, 0.80}};
 
 // A mesh of small random triangles around a few centres, positions in the
 // unit cube, plus one large triangle across most of the cube.
