@@ -53,15 +53,22 @@ void ColorOctree<Degree, Real>::addTriangles(const std::vector<Triangle>& meshTr
   NodeBucketing<Real> buckets;
   placeTriangles(meshTriangles, D, buckets);
 
-  ClipPass pass(triangles, D);
-  pass.outputTriangles.reserve(triangles.size());
-  pass.outputSources.reserve(triangles.size());
-  PolygonList none;
-  clipPolygonsToDepth(&root, none, pass);
-
-  triangles.swap(pass.outputTriangles);
-  sourceTriangle.swap(pass.outputSources);
+  {
+    ClipPass pass(triangles, D);
+    pass.outputTriangles.reserve(triangles.size());
+    pass.outputSources.reserve(triangles.size());
+    pass.edgeVertices.reserve(triangles.size());
+    PolygonList none;
+    clipPolygonsToDepth(&root, none, pass);
+    triangles.swap(pass.outputTriangles);
+    sourceTriangle.swap(pass.outputSources);
+  }
   for (std::int32_t& source : sourceTriangle) source = buckets.pairs[static_cast<std::size_t>(source)].itemIndex;
+  // The arrays grew piece by piece; what they keep for the rest of the run
+  // is their size.
+  triangles.shrink_to_fit();
+  sourceTriangle.shrink_to_fit();
+  vertexPositions.shrink_to_fit();
 }
 
 template <int Degree, class Real>

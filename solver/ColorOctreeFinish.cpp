@@ -130,16 +130,21 @@ void ColorOctree<Degree, Real>::addFunctionWeights(std::int32_t D, std::int32_t 
       }
     }
 
+    // Offsets whose 1-D function lies outside the depth have no node in the
+    // block; their factors are zero so that the sums below may run over them.
     bool inRange[blockWidth][3];
     for (int o = blockLow; o <= 1; ++o) {
       for (int axis = 0; axis < 3; ++axis) {
         const std::int32_t t = node->cellIndex(axis) + o;
         bool& valid = inRange[o - blockLow][axis];
         valid = t >= 0 && t < cells;
-        if (!valid) continue;
+        double* values = factor[o - blockLow][axis].data();
+        if (!valid) {
+          for (std::size_t k = 0; k < n; ++k) values[k] = 0;
+          continue;
+        }
         const Polynomial<Degree> p =
             cellPolynomial(functionData.functions[static_cast<std::size_t>(firstFunction + t)], 2 - o);
-        double* values = factor[o - blockLow][axis].data();
         const double* x = position[axis].data();
         for (std::size_t k = 0; k < n; ++k) values[k] = p(x[k]);
         if (axis == 0)
@@ -147,20 +152,36 @@ void ColorOctree<Degree, Real>::addFunctionWeights(std::int32_t D, std::int32_t 
       }
     }
 
-    for (int ox = blockLow; ox <= 1; ++ox)
-      for (int oy = blockLow; oy <= 1; ++oy)
-        for (int oz = blockLow; oz <= 1; ++oz) {
-          if (!inRange[ox - blockLow][0] || !inRange[oy - blockLow][1] || !inRange[oz - blockLow][2]) continue;
-          const Node* neighbor = block.at(ox, oy, oz);
-          if (!neighbor || neighbor->data.functionIndex == -1) continue;
-          const double* fx = factor[ox - blockLow][0].data();
-          const double* fy = factor[oy - blockLow][1].data();
-          const double* fz = factor[oz - blockLow][2].data();
-          double sum = 0;
-          for (std::size_t k = 0; k < n; ++k) sum += (fx[k] * fy[k]) * fz[k];
-          Real& w = weights[static_cast<std::uint64_t>(neighbor->data.functionIndex)];
-          w += static_cast<Real>(sum);
+    // Each block entry's sum runs over the points in order; the entries of
+    // one x offset are summed side by side.
+    const double* fy[blockWidth];
+    const double* fz[blockWidth];
+    for (int o = 0; o < blockWidth; ++o) {
+      fy[o] = factor[o][1].data();
+      fz[o] = factor[o][2].data();
+    }
+    for (int ox = 0; ox < blockWidth; ++ox) {
+      if (!inRange[ox][0]) continue;
+      const double* fx = factor[ox][0].data();
+      double sums[blockWidth][blockWidth] = {};
+      for (std::size_t k = 0; k < n; ++k) {
+        const double x = fx[k];
+        double z[blockWidth];
+        for (int oz = 0; oz < blockWidth; ++oz) z[oz] = fz[oz][k];
+        for (int oy = 0; oy < blockWidth; ++oy) {
+          const double xy = x * fy[oy][k];
+          for (int oz = 0; oz < blockWidth; ++oz) sums[oy][oz] += xy * z[oz];
         }
+      }
+      for (int oy = 0; oy < blockWidth; ++oy)
+        for (int oz = 0; oz < blockWidth; ++oz) {
+          if (!inRange[oy][1] || !inRange[oz][2]) continue;
+          const Node* neighbor = block.at(ox + blockLow, oy + blockLow, oz + blockLow);
+          if (!neighbor || neighbor->data.functionIndex == -1) continue;
+          Real& w = weights[static_cast<std::uint64_t>(neighbor->data.functionIndex)];
+          w += static_cast<Real>(sums[oy][oz]);
+        }
+    }
   }
 }
 

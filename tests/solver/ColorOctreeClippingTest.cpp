@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -231,6 +234,48 @@ TYPED_TEST(ColorOctreeClipping, PiecesTileEveryTriangleInsideTheirCells) {
                                              tree.vertexPositions[static_cast<std::size_t>(t[2])]);
       EXPECT_NEAR(area[s], whole, whole * (std::is_same<Real, float>::value ? 1e-4 : 1e-9)) << "triangle " << s;
     }
+  }
+}
+
+// A closed mesh stays closed: every vertex made on a cut edge is shared by
+// all the pieces along that edge, so each edge of the clipped triangles is
+// used exactly twice, once in each direction.
+TYPED_TEST(ColorOctreeClipping, ClippedClosedMeshHasNoCracks) {
+  // An octahedron around an off-centre point, its faces split into four.
+  std::vector<MeshVertex> vertices;
+  std::vector<Triangle> meshTriangles;
+  const double c[3] = {0.52, 0.47, 0.55}, r = 0.4;
+  const double corners[6][3] = {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}};
+  for (const auto& corner : corners) vertices.push_back(vertexAt(c[0] + corner[0], c[1] + corner[1], c[2] + corner[2]));
+  const int faces[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  std::map<std::pair<int, int>, std::int32_t> midpoints;
+  auto midpoint = [&](int a, int b) {
+    const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+    auto found = midpoints.find(key);
+    if (found != midpoints.end()) return found->second;
+    const MeshVertex& va = vertices[static_cast<std::size_t>(a)];
+    const MeshVertex& vb = vertices[static_cast<std::size_t>(b)];
+    vertices.push_back(vertexAt((va[0] + vb[0]) / 2 + 0.013, (va[1] + vb[1]) / 2 - 0.007, (va[2] + vb[2]) / 2 + 0.011));
+    return midpoints[key] = static_cast<std::int32_t>(vertices.size() - 1);
+  };
+  for (const auto& f : faces) {
+    const std::int32_t ab = midpoint(f[0], f[1]), bc = midpoint(f[1], f[2]), ca = midpoint(f[2], f[0]);
+    meshTriangles.push_back(triangleOf(f[0], ab, ca));
+    meshTriangles.push_back(triangleOf(ab, f[1], bc));
+    meshTriangles.push_back(triangleOf(ca, bc, f[2]));
+    meshTriangles.push_back(triangleOf(ab, bc, ca));
+  }
+  const int D = TypeParam::Tree::finestDepth(4);
+  this->place(vertices, meshTriangles, D);
+  ASSERT_GT(this->tree->triangles.size(), 500u);
+  std::map<std::pair<std::int32_t, std::int32_t>, int> directed;
+  for (const Triangle& t : this->tree->triangles)
+    for (int k = 0; k < 3; ++k) ++directed[std::make_pair(t[k], t[(k + 1) % 3])];
+  for (const auto& edge : directed) {
+    EXPECT_EQ(edge.second, 1) << "edge " << edge.first.first << "-" << edge.first.second;
+    const auto back = directed.find(std::make_pair(edge.first.second, edge.first.first));
+    EXPECT_TRUE(back != directed.end() && back->second == 1)
+        << "edge " << edge.first.first << "-" << edge.first.second << " has no twin";
   }
 }
 
