@@ -3,6 +3,8 @@
 // hands the pieces to its children; a finest node triangulates the pieces
 // it receives and keeps its own triangles unchanged.
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "geometry/PolygonSplit.h"
@@ -45,6 +47,8 @@ struct ColorOctree<Degree, Real>::ClipPass {
   std::vector<std::int32_t> xHalves[2], yHalves[2], zHalves[2];
   std::vector<Point3<Real>> corners;
   std::vector<Triangle> cornerTriangles;
+  // Edges cut by the current node's planes that pass through its interior.
+  std::vector<std::uint64_t> interiorCutEdges;
 };
 
 template <int Degree, class Real>
@@ -118,20 +122,48 @@ void ColorOctree<Degree, Real>::clipPolygonsToDepth(Node* node, PolygonList& inh
   std::array<PolygonList, 8>& children = pass.childLists[static_cast<std::size_t>(node->depth)];
   for (PolygonList& list : children) list.clear();
 
+  // The edges of a polygon that a plane of this node cuts and whose
+  // midpoint lies inside the node's cell, farther from its faces than the
+  // rounding of cut vertices can carry a polygon out of its cell. Every
+  // polygon with such an edge is cut here: a cell outside this subtree
+  // cannot hold both its ends, nor can a cell inside it once the cut is
+  // made. So their entries are not needed after this node's cuts.
+  const double innerHalfWidth = 0.5 * (Degree == 1 ? 2.0 : 1.0) / static_cast<double>(1 << node->depth) -
+                      1024.0 * static_cast<double>(std::numeric_limits<Real>::epsilon());
+  auto noteInteriorCuts = [&](const ClipPolygon& polygon, int axis, Real offset) {
+    const std::vector<std::int32_t>& v = polygon.vertexIndices;
+    const std::size_t k = v.size();
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::int32_t from = v[(i + k - 1) % k], to = v[i];
+      const Point& a = vertexPositions[static_cast<std::size_t>(from)];
+      const Point& b = vertexPositions[static_cast<std::size_t>(to)];
+      if (!((a[axis] - offset) * (b[axis] - offset) < 0)) continue;
+      bool inside = true;
+      for (int q = 0; q < 3 && inside; ++q) {
+        const double middle = 0.5 * (static_cast<double>(a[q]) + static_cast<double>(b[q]));
+        inside = std::fabs(middle - static_cast<double>(centre[q])) < innerHalfWidth;
+      }
+      if (inside) pass.interiorCutEdges.push_back(edgeKey(from, to));
+    }
+  };
+
   static const Point planeNormals[3] = {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)};
   // Cuts one polygon by x, each half by y, each quarter by z; the piece of
   // halves (hx, hy, hz) goes to child hx | hy << 1 | hz << 2.
   auto distribute = [&](const ClipPolygon& polygon) {
+    noteInteriorCuts(polygon, 0, centre.x);
     splitPolygonByPlane(vertexPositions, pass.edgeVertices, polygon, planeNormals[0], centre.x, pass.xHalves[0],
                         pass.xHalves[1]);
     for (int hx = 0; hx < 2; ++hx) {
       if (pass.xHalves[hx].empty()) continue;
       pass.xPart.vertexIndices.swap(pass.xHalves[hx]);
+      noteInteriorCuts(pass.xPart, 1, centre.y);
       splitPolygonByPlane(vertexPositions, pass.edgeVertices, pass.xPart, planeNormals[1], centre.y,
                           pass.yHalves[0], pass.yHalves[1]);
       for (int hy = 0; hy < 2; ++hy) {
         if (pass.yHalves[hy].empty()) continue;
         pass.yPart.vertexIndices.swap(pass.yHalves[hy]);
+        noteInteriorCuts(pass.yPart, 2, centre.z);
         splitPolygonByPlane(vertexPositions, pass.edgeVertices, pass.yPart, planeNormals[2], centre.z,
                             pass.zHalves[0], pass.zHalves[1]);
         for (int hz = 0; hz < 2; ++hz) {
@@ -150,6 +182,9 @@ void ColorOctree<Degree, Real>::clipPolygonsToDepth(Node* node, PolygonList& inh
     pass.ownTriangle.sourceIndex = i;
     distribute(pass.ownTriangle);
   }
+  // Only edges on the cell's faces can meet a polygon of another cell.
+  for (std::uint64_t key : pass.interiorCutEdges) pass.edgeVertices.erase(key);
+  pass.interiorCutEdges.clear();
 
   for (int c = 0; c < 8; ++c) clipPolygonsToDepth(node->children + c, children[static_cast<std::size_t>(c)], pass);
 }
