@@ -6,40 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <new>
 
+#include "bench/CountedHeap.h"
 #include "io/MeshPreparation.h"
 #include "io/MidpointSubdivision.h"
 
 namespace {
-
-std::atomic<std::size_t> heapInUse{0};
-std::atomic<std::size_t> heapPeak{0};
-
-// Every allocation carries its size in a header in front of the block.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* countedAllocate(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (!block) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  std::size_t now = heapInUse += size;
-  std::size_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void countedRelease(void* pointer) {
-  if (!pointer) return;
-  void* block = static_cast<char*>(pointer) - kHeader;
-  heapInUse -= *static_cast<std::size_t*>(block);
-  std::free(block);
-}
 
 struct Mesh {
   std::vector<MeshVertex> vertices;
@@ -106,15 +81,15 @@ void runPass(benchmark::State& state, Stage stage, Pass pass) {
   std::size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::size_t before = heapInUse.load();
+    const std::size_t before = countedheap::heapInUse();
     Mesh mesh = input;
-    heapPeak = heapInUse.load();
+    countedheap::startPeak();
     state.ResumeTiming();
     pass(mesh);
     benchmark::DoNotOptimize(mesh.vertices.data());
     benchmark::DoNotOptimize(mesh.triangles.data());
     state.PauseTiming();
-    peak = std::max(peak, heapPeak.load() - before);
+    peak = std::max(peak, countedheap::peakSince(before));
     state.ResumeTiming();
   }
   state.counters["triangles"] = static_cast<double>(input.triangles.size());
@@ -146,13 +121,6 @@ void BM_AllFourPasses(benchmark::State& state) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void operator delete(void* pointer) noexcept { countedRelease(pointer); }
-void operator delete[](void* pointer) noexcept { countedRelease(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { countedRelease(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { countedRelease(pointer); }
 
 #define MESH_SIZES ->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_RemoveUnusedVertices) MESH_SIZES;

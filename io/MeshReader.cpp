@@ -1,0 +1,268 @@
+#include "io/MeshReader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "geometry/MeshVertexPosition.h"
+#include "geometry/PolygonTriangulator.h"
+#include "io/ObjInfoGridSize.h"
+#include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyStream.h"
+#include "io/PolygonIndexList.h"
+
+namespace {
+
+// The records the index lists are read into: a count and a new item array
+// (null for an empty list) that the reader releases. A face keeps only the
+// low 8 bits of its count; the array holds all the items of the file.
+struct FaceRecord {
+  std::uint8_t count;
+  std::int32_t* items;
+};
+struct StripRecord {
+  std::int32_t count;
+  std::int32_t* items;
+};
+static_assert(offsetof(FaceRecord, items) == 8 && offsetof(StripRecord, items) == 8,
+              "the item pointer sits at byte 8 of both list records");
+
+const PropertyDescription faceIndicesRequest = {
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_UCHAR,
+    offsetof(FaceRecord, count)};
+const PropertyDescription stripIndicesRequest = {
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(StripRecord, items), 1, PLY_INT, PLY_INT,
+    offsetof(StripRecord, count)};
+
+// The element each polygon came from, for the message on a bad index.
+enum PolygonSource : unsigned char { fromFace, fromRangeGrid, fromStrips };
+const char* const sourceElementNames[] = {"face", "range_grid", "tristrips"};
+
+class MeshFileReader {
+ public:
+  MeshFileReader(PlyFile* plyFile, const std::string& fileName, std::vector<MeshVertex>& vertices,
+                 PolygonIndexList& polygons)
+      : ply_(plyFile), fileName_(fileName), vertices_(vertices), polygons_(polygons) {
+    readObjInfoGridSize(ply_, cols_, rows_);
+  }
+
+  // Reads every element in header order; false, with a message, when the
+  // file turns out unreadable (what was read so far stays).
+  bool readElements(char** names, int elementCount, const PropertyDescription* vertexProperties,
+                    int vertexPropertyCount) {
+    std::set<std::string> seen;
+    for (int e = 0; e < elementCount; ++e) {
+      const char* name = names[e];
+      // Every lookup finds the first element of a name, so the records of a
+      // second one would be read with the first one's layout.
+      if (!seen.insert(name).second) {
+        std::fprintf(stderr, "Element '%s' is declared more than once in %s\n", name,
+                     fileName_.c_str());
+        return false;
+      }
+      int count = 0, propertyCount = 0;
+      PropertyDescription** properties = ply_query_element(ply_, name, &count, &propertyCount);
+      ply_release_properties(properties, propertyCount);
+      if (std::strcmp(name, "vertex") == 0) {
+        readVertices(count, vertexProperties, vertexPropertyCount);
+      } else if (std::strcmp(name, "face") == 0) {
+        readFaces(count);
+      } else if (std::strcmp(name, "range_grid") == 0) {
+        if (!readRangeGrid(count)) return false;
+      } else if (std::strcmp(name, "tristrips") == 0) {
+        readStrips(count);
+      } else {
+        ply_get_other_element(ply_, name, count);
+      }
+    }
+    return true;
+  }
+
+  // True when every polygon corner indexes the vertex array; else prints the
+  // first bad index with its element and drops all polygons, so that nothing
+  // reads a position out of bounds.
+  bool checkIndices() {
+    const std::size_t vertexCount = vertices_.size();
+    if (polygons_.indicesBelow(vertexCount)) return true;
+    bool reported = false;
+    polygons_.forEach([&](const std::int32_t* corners, int n, std::uint8_t tag) {
+      for (int k = 0; k < n && !reported; ++k) {
+        const std::int32_t index = corners[k];
+        if (index >= 0 && static_cast<std::size_t>(index) < vertexCount) continue;
+        std::fprintf(stderr, "Vertex index %d in element '%s' is out of range: %s has %zu vertices\n",
+                     index, sourceElementNames[tag], fileName_.c_str(), vertexCount);
+        reported = true;
+      }
+    });
+    polygons_.clear();
+    return false;
+  }
+
+ private:
+  void readVertices(int count, const PropertyDescription* vertexProperties, int vertexPropertyCount) {
+    for (int i = 0; i < vertexPropertyCount; ++i)
+      ply_request_property(ply_, "vertex", &vertexProperties[i]);
+    vertices_.resize(static_cast<std::size_t>(count));
+    for (MeshVertex& vertex : vertices_) ply_get_element(ply_, &vertex);
+  }
+
+  // A face element sets the list to its own records: entries beyond its
+  // count are dropped and the first ones replaced, so nothing earlier stays.
+  void readFaces(int count) {
+    ply_request_property(ply_, "face", &faceIndicesRequest);
+    polygons_.clear();
+    polygons_.startRun(fromFace);
+    // Room for triangles, but never more indices than the file has bytes left.
+    const long long bytesLeft = ply_stream_bytes_left(ply_->file);
+    polygons_.reserve(static_cast<std::size_t>(count),
+                      static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
+    for (int k = 0; k < count; ++k) {
+      FaceRecord record{0, nullptr};
+      ply_get_element(ply_, &record);
+      polygons_.append(record.items, record.count);
+      std::free(record.items);
+    }
+  }
+
+  // Records in row order fill the cells (one index, else empty); every 2 x 2
+  // block of filled cells gives a quadrilateral.
+  bool readRangeGrid(int count) {
+    ply_request_property(ply_, "range_grid", &faceIndicesRequest);
+    std::int32_t cellCount = 0;
+    if (!gridCellCount(cols_, rows_, cellCount)) {
+      std::fprintf(stderr, "Bad grid size for element 'range_grid' in %s: %d * %d\n",
+                   fileName_.c_str(), cols_, rows_);
+      return false;
+    }
+    if (count != cellCount) {
+      std::fprintf(stderr, "Number of grid cells not equal to width * height: %d != %d ( %d * %d )\n",
+                   count, cellCount, cols_, rows_);
+      return false;
+    }
+    const std::size_t rows = static_cast<std::size_t>(rows_);
+    std::vector<std::int32_t> grid(static_cast<std::size_t>(cellCount), -1);
+    polygons_.startRun(fromRangeGrid);
+    auto cell = [&](int c, int r) -> std::int32_t& { return grid[c * rows + r]; };
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < cols_; ++c) {
+        FaceRecord record{0, nullptr};
+        ply_get_element(ply_, &record);
+        cell(c, r) = record.count == 1 ? record.items[0] : -1;
+        std::free(record.items);
+      }
+    }
+    for (int c = 0; c < cols_ - 1; ++c) {
+      for (int r = 0; r < rows_ - 1; ++r) {
+        const std::int32_t a = cell(c, r), b = cell(c + 1, r);
+        const std::int32_t d = cell(c, r + 1), e = cell(c + 1, r + 1);
+        const std::int32_t quad[4] = {a, b, e, d};
+        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4);
+      }
+    }
+    return true;
+  }
+
+  // Each window of three entries without a negative one (-1 restarts a
+  // strip) gives a triangle; every second triangle appended from a record
+  // has its first two corners swapped, counted across restarts.
+  void readStrips(int count) {
+    ply_request_property(ply_, "tristrips", &stripIndicesRequest);
+    polygons_.startRun(fromStrips);
+    for (int k = 0; k < count; ++k) {
+      StripRecord record{0, nullptr};
+      ply_get_element(ply_, &record);
+      const std::int32_t* s = record.items;
+      int appended = 0;
+      for (std::int64_t i = 0; i + 2 < record.count; ++i) {
+        const std::int32_t a = s[i], b = s[i + 1], c = s[i + 2];
+        if (a < 0 || b < 0 || c < 0) continue;
+        const std::int32_t even[3] = {a, b, c}, odd[3] = {b, a, c};
+        polygons_.append(appended % 2 == 0 ? even : odd, 3);
+        ++appended;
+      }
+      std::free(record.items);
+    }
+  }
+
+  PlyFile* ply_;
+  const std::string& fileName_;
+  std::vector<MeshVertex>& vertices_;
+  PolygonIndexList& polygons_;  // in runs tagged with their PolygonSource
+  std::int32_t cols_ = 0;
+  std::int32_t rows_ = 0;
+};
+
+void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
+                         std::vector<Triangle>& triangles) {
+  std::size_t total = 0;
+  polygons.forEach([&](const std::int32_t*, int n, std::uint8_t) {
+    if (n >= 3) total += static_cast<std::size_t>(n - 2);
+  });
+  triangles.reserve(total);
+  PolygonTriangulator<float> triangulator;
+  std::vector<Point3<float>> corners;
+  std::vector<Triangle> pieces;
+  polygons.forEach([&](const std::int32_t* polygon, int n, std::uint8_t) {
+    if (n < 3) return;
+    if (n == 3) {
+      triangles.push_back(Triangle{{polygon[0], polygon[1], polygon[2]}});
+      return;
+    }
+    corners.clear();
+    for (int k = 0; k < n; ++k) corners.push_back(positionOf(vertices[polygon[k]]));
+    triangulator.triangulate(corners, pieces);
+    for (const Triangle& piece : pieces)
+      triangles.push_back(Triangle{{polygon[piece[0]], polygon[piece[1]], polygon[piece[2]]}});
+  });
+}
+
+// Reads the file into the vertices and the flat polygon list (see
+// readPolygonMesh).
+int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                     PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
+                     int vertexPropertyCount, PlyFormat& format) {
+  vertices.clear();
+  polygons.clear();
+  int elementCount = 0;
+  char** names = nullptr;
+  PlyFile* ply = ply_open_input(fileName.c_str(), &elementCount, &names);
+  if (!ply) return 0;
+  format = ply->format;
+  MeshFileReader reader(ply, fileName, vertices, polygons);
+  bool ok = reader.readElements(names, elementCount, vertexProperties, vertexPropertyCount);
+  // A "vertex" element may follow the faces, so the indices are checked
+  // once everything has been read.
+  ok = reader.checkIndices() && ok;
+  ply_release_names(names, elementCount);
+  ply_dispose_file(ply);
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                    std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
+                    int vertexPropertyCount, PlyFormat& format) {
+  PolygonIndexList list;
+  const int result =
+      readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount, format);
+  polygons.reserve(list.size());
+  list.forEach([&](const std::int32_t* corners, int n, std::uint8_t) {
+    polygons.emplace_back(corners, corners + n);
+  });
+  return result;
+}
+
+int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                     std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                     int vertexPropertyCount, PlyFormat& format) {
+  PolygonIndexList polygons;
+  const int result =
+      readMeshPolygons(fileName, vertices, polygons, vertexProperties, vertexPropertyCount, format);
+  triangles.clear();
+  triangulatePolygons(vertices, polygons, triangles);
+  return result;
+}

@@ -1,0 +1,50 @@
+// Reading a polygon mesh from a PLY file into MeshVertex and Triangle
+// arrays. Faces come from "face" elements (polygons), "range_grid" elements
+// (a raster of vertex indices sized by the obj_info texts "num_cols <n>" and
+// "num_rows <n>") and "tristrips" elements (triangle strips, -1 restarting a
+// strip); every other element is read past and ignored.
+#ifndef VELMORA_IO_MESHREADER_H
+#define VELMORA_IO_MESHREADER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry/MeshTypes.h"
+#include "io/PlyFile/PlyRecords.h"
+#include "io/PlyFile/PlyTypes.h"
+
+// One polygon: vertex indices in corner order.
+using MeshPolygon = std::vector<std::int32_t>;
+
+// Reads the file (".ply" appended unless the name ends in it) into
+// `vertices` and `polygons`, both emptied first. The "vertex" properties
+// named in the table (rows of float fields of a MeshVertex, such as
+// inputMeshVertexProperties) are read into the vertices; fields the file
+// lacks stay 0. `format` is set to the file's storage format as soon as the
+// header has been read.
+//
+// Returns 1 on success and 0 on failure:
+// - the file cannot be opened or is not a PLY file (no message, `format`
+//   untouched);
+// - a "range_grid" element whose record count is not num_cols x num_rows,
+//   or whose dimensions are negative or have a product beyond 2^31 - 1
+//   (a message; what was read before the element stays);
+// - an element name declared twice (a message; what was read before the
+//   second one stays);
+// - a polygon corner that is not an index into the vertex array (a message
+//   naming the element and the index; no polygons are kept).
+// Whatever the result, every index in `polygons` lies inside `vertices`.
+int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                    std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
+                    int vertexPropertyCount, PlyFormat& format);
+
+// readPolygonMesh, then `triangles` replaced by the polygons cut into
+// triangles (also after a failed read, from the polygons kept): three
+// corners as they are, more by the least-area triangulation, fewer than
+// three none. Returns the read's result.
+int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
+                     std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                     int vertexPropertyCount, PlyFormat& format);
+
+#endif
