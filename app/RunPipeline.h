@@ -5,34 +5,35 @@
 #define VELMORA_APP_RUNPIPELINE_H
 
 #include <cstdio>
+#include <memory>
 
+#include "app/MeshStage.h"
 #include "app/RunSetup.h"
+#include "app/TreeStage.h"
 #include "console/OptionTable.h"
 #include "console/Usage.h"
-
-// The finest octree depth of a build for the --depth option: corner
-// functions need one level more.
-template <int Degree>
-int finestDepthFor(int depth) {
-  return Degree == 1 ? depth + 1 : depth;
-}
 
 template <int Degree, class Real>
 int runPipeline(int /*argc*/, char** argv) {
   RunSetup setup;
   setup.verbosityFlags = foldVerbosity();
   recordBannerAndOptions(setup.headerComments);
+  // Creating the tree resets the node allocator of its real type.
+  auto tree = std::make_unique<ColorOctree<Degree, Real>>();
 
   if (!requiredOptionsGiven()) {
     printUsage(argv[0]);
     return 1;
   }
-  if (!settingsSupported(finestDepthFor<Degree>(options::depth.value))) return 1;
+  if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(options::depth.value))) return 1;
   scaleValueWeight();
   if (!readLists(setup)) return 1;
 
-  std::fprintf(stderr,
-               "The mesh, tree, colour and solve stages are not built yet: stopping after the run's set-up.\n");
+  PreparedMesh mesh;
+  if (!readAndPrepareMesh(mesh)) return 1;
+  buildColorTree(*tree, mesh, setup.headerComments);
+
+  std::fprintf(stderr, "The colour, solve and output stages are not built yet: stopping after the tree stage.\n");
   return 1;
 }
 

@@ -169,7 +169,12 @@ void BM_ReadTriangleMeshQuads(benchmark::State& state) { runRead(state, 4, readM
 
 }  // namespace
 
-#define READ_RUNS ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
+// The machine may be shared: with repetitions the fastest run is the one to
+// compare.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+#define READ_RUNS \
+  ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->ComputeStatistics("min", fastest)
 BENCHMARK(BM_RawRecordReads) READ_RUNS;
 BENCHMARK(BM_ReadTriangleMesh) READ_RUNS;
 BENCHMARK(BM_RawRecordReadsQuads) READ_RUNS;

@@ -53,13 +53,19 @@ const Mesh& benchMesh() {
   return mesh;
 }
 
-std::string scratchPath(PlyFormat format) {
+// A scratch folder for the files, removed with them when the program ends.
+const std::string& scratchFolder() {
   static const std::string folder = [] {
     char pattern[] = "/tmp/velmora-bench-XXXXXX";
     const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    if (!made) std::abort();
+    return std::string(made);
   }();
-  return folder + "/mesh" + std::to_string(format) + ".ply";
+  return folder;
+}
+
+std::string scratchPath(PlyFormat format) {
+  return scratchFolder() + "/mesh" + std::to_string(format) + ".ply";
 }
 
 long long writeMesh(const Mesh& mesh, const std::string& path, PlyFormat format) {
@@ -143,7 +149,6 @@ void BM_Read(benchmark::State& state) {
       mesh.triangles.back()[2] != benchMesh().triangles.back()[2])
     state.SkipWithError("the mesh read back differs");
   reportRate(state, bytes);
-  std::remove(path.c_str());
 }
 
 // Formats: 1 ASCII, 2 binary big-endian, 3 binary little-endian.
@@ -152,4 +157,13 @@ BENCHMARK(BM_Read)->ArgName("format")->Arg(3)->Arg(2)->Arg(1)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const PlyFormat format : {PLY_ASCII, PLY_BINARY_BE, PLY_BINARY_LE})
+    std::remove(scratchPath(format).c_str());
+  rmdir(scratchFolder().c_str());
+  return 0;
+}

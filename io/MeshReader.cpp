@@ -17,12 +17,14 @@
 namespace {
 
 // The records the index lists are read into: a count and a new item array
-// (null for an empty list) that the reader releases. A face keeps only the
-// low 8 bits of its count; the array holds all the items of the file.
+// (null for an empty list) that the reader releases. Faces are polygons of
+// at most 255 corners; the count is read whole so that a longer face is
+// refused instead of being cut to the low 8 bits of its count.
 struct FaceRecord {
-  std::uint8_t count;
+  std::int32_t count;
   std::int32_t* items;
 };
+constexpr std::int32_t maxFaceCorners = 255;
 struct StripRecord {
   std::int32_t count;
   std::int32_t* items;
@@ -31,7 +33,7 @@ static_assert(offsetof(FaceRecord, items) == 8 && offsetof(StripRecord, items) =
               "the item pointer sits at byte 8 of both list records");
 
 const PropertyDescription faceIndicesRequest = {
-    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_UCHAR,
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_INT,
     offsetof(FaceRecord, count)};
 const PropertyDescription stripIndicesRequest = {
     "vertex_indices", PLY_INT, PLY_INT, offsetof(StripRecord, items), 1, PLY_INT, PLY_INT,
@@ -69,7 +71,7 @@ class MeshFileReader {
       if (std::strcmp(name, "vertex") == 0) {
         readVertices(count, vertexProperties, vertexPropertyCount);
       } else if (std::strcmp(name, "face") == 0) {
-        readFaces(count);
+        if (!readFaces(count)) return false;
       } else if (std::strcmp(name, "range_grid") == 0) {
         if (!readRangeGrid(count)) return false;
       } else if (std::strcmp(name, "tristrips") == 0) {
@@ -86,18 +88,19 @@ class MeshFileReader {
   // reads a position out of bounds.
   bool checkIndices() {
     const std::size_t vertexCount = vertices_.size();
-    for (std::size_t p = 0; p < polygons_.size(); ++p) {
-      const std::int32_t* corners = polygons_.corners(p);
-      for (int k = 0; k < polygons_.cornerCount(p); ++k) {
+    if (polygons_.indicesBelow(vertexCount)) return true;
+    bool reported = false;
+    polygons_.forEach([&](const std::int32_t* corners, int n, std::uint8_t tag) {
+      for (int k = 0; k < n && !reported; ++k) {
         const std::int32_t index = corners[k];
         if (index >= 0 && static_cast<std::size_t>(index) < vertexCount) continue;
         std::fprintf(stderr, "Vertex index %d in element '%s' is out of range: %s has %zu vertices\n",
-                     index, sourceElementNames[polygons_.tag(p)], fileName_.c_str(), vertexCount);
-        polygons_.clear();
-        return false;
+                     index, sourceElementNames[tag], fileName_.c_str(), vertexCount);
+        reported = true;
       }
-    }
-    return true;
+    });
+    polygons_.clear();
+    return false;
   }
 
  private:
@@ -108,20 +111,29 @@ class MeshFileReader {
     for (MeshVertex& vertex : vertices_) ply_get_element(ply_, &vertex);
   }
 
-  // A face element sets the list to its own length: its records replace the
-  // first entries, and entries beyond its count are dropped.
-  void readFaces(int count) {
+  // A face element sets the list to its own records: entries beyond its
+  // count are dropped and the first ones replaced, so nothing earlier stays.
+  bool readFaces(int count) {
     ply_request_property(ply_, "face", &faceIndicesRequest);
-    polygons_.resize(static_cast<std::size_t>(count));
+    polygons_.clear();
+    polygons_.startRun(fromFace);
     // Room for triangles, but never more indices than the file has bytes left.
     const long long bytesLeft = ply_stream_bytes_left(ply_->file);
-    polygons_.reserve(0, static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
+    polygons_.reserve(static_cast<std::size_t>(count),
+                      static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
     for (int k = 0; k < count; ++k) {
       FaceRecord record{0, nullptr};
       ply_get_element(ply_, &record);
-      polygons_.set(static_cast<std::size_t>(k), record.items, record.count, fromFace);
+      if (record.count > maxFaceCorners) {
+        std::free(record.items);
+        std::fprintf(stderr, "Face %d of element 'face' in %s has %d vertex indices, more than %d\n", k,
+                     fileName_.c_str(), record.count, maxFaceCorners);
+        return false;
+      }
+      polygons_.append(record.items, record.count);
       std::free(record.items);
     }
+    return true;
   }
 
   // Records in row order fill the cells (one index, else empty); every 2 x 2
@@ -141,6 +153,7 @@ class MeshFileReader {
     }
     const std::size_t rows = static_cast<std::size_t>(rows_);
     std::vector<std::int32_t> grid(static_cast<std::size_t>(cellCount), -1);
+    polygons_.startRun(fromRangeGrid);
     auto cell = [&](int c, int r) -> std::int32_t& { return grid[c * rows + r]; };
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < cols_; ++c) {
@@ -155,7 +168,7 @@ class MeshFileReader {
         const std::int32_t a = cell(c, r), b = cell(c + 1, r);
         const std::int32_t d = cell(c, r + 1), e = cell(c + 1, r + 1);
         const std::int32_t quad[4] = {a, b, e, d};
-        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4, fromRangeGrid);
+        if (a != -1 && b != -1 && d != -1 && e != -1) polygons_.append(quad, 4);
       }
     }
     return true;
@@ -166,6 +179,7 @@ class MeshFileReader {
   // has its first two corners swapped, counted across restarts.
   void readStrips(int count) {
     ply_request_property(ply_, "tristrips", &stripIndicesRequest);
+    polygons_.startRun(fromStrips);
     for (int k = 0; k < count; ++k) {
       StripRecord record{0, nullptr};
       ply_get_element(ply_, &record);
@@ -175,7 +189,7 @@ class MeshFileReader {
         const std::int32_t a = s[i], b = s[i + 1], c = s[i + 2];
         if (a < 0 || b < 0 || c < 0) continue;
         const std::int32_t even[3] = {a, b, c}, odd[3] = {b, a, c};
-        polygons_.append(appended % 2 == 0 ? even : odd, 3, fromStrips);
+        polygons_.append(appended % 2 == 0 ? even : odd, 3);
         ++appended;
       }
       std::free(record.items);
@@ -185,7 +199,7 @@ class MeshFileReader {
   PlyFile* ply_;
   const std::string& fileName_;
   std::vector<MeshVertex>& vertices_;
-  PolygonIndexList& polygons_;  // tagged with their PolygonSource
+  PolygonIndexList& polygons_;  // in runs tagged with their PolygonSource
   std::int32_t cols_ = 0;
   std::int32_t rows_ = 0;
 };
@@ -193,26 +207,25 @@ class MeshFileReader {
 void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
                          std::vector<Triangle>& triangles) {
   std::size_t total = 0;
-  for (std::size_t p = 0; p < polygons.size(); ++p)
-    if (polygons.cornerCount(p) >= 3) total += polygons.cornerCount(p) - 2;
+  polygons.forEach([&](const std::int32_t*, int n, std::uint8_t) {
+    if (n >= 3) total += static_cast<std::size_t>(n - 2);
+  });
   triangles.reserve(total);
   PolygonTriangulator<float> triangulator;
   std::vector<Point3<float>> corners;
   std::vector<Triangle> pieces;
-  for (std::size_t p = 0; p < polygons.size(); ++p) {
-    const int n = polygons.cornerCount(p);
-    const std::int32_t* polygon = polygons.corners(p);
-    if (n < 3) continue;
+  polygons.forEach([&](const std::int32_t* polygon, int n, std::uint8_t) {
+    if (n < 3) return;
     if (n == 3) {
       triangles.push_back(Triangle{{polygon[0], polygon[1], polygon[2]}});
-      continue;
+      return;
     }
     corners.clear();
     for (int k = 0; k < n; ++k) corners.push_back(positionOf(vertices[polygon[k]]));
     triangulator.triangulate(corners, pieces);
     for (const Triangle& piece : pieces)
       triangles.push_back(Triangle{{polygon[piece[0]], polygon[piece[1]], polygon[piece[2]]}});
-  }
+  });
 }
 
 // Reads the file into the vertices and the flat polygon list (see
@@ -245,9 +258,10 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
   PolygonIndexList list;
   const int result =
       readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount, format);
-  polygons.assign(list.size(), MeshPolygon());
-  for (std::size_t p = 0; p < list.size(); ++p)
-    polygons[p].assign(list.corners(p), list.corners(p) + list.cornerCount(p));
+  polygons.reserve(list.size());
+  list.forEach([&](const std::int32_t* corners, int n, std::uint8_t) {
+    polygons.emplace_back(corners, corners + n);
+  });
   return result;
 }
 

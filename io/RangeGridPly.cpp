@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/ObjInfoGridSize.h"
 #include "io/PlyFile/PlyFile.h"
 
 namespace {
@@ -69,46 +70,12 @@ class OpenPly {
   char** names_ = nullptr;
 };
 
-// Magnitudes beyond this are kept at it: every larger dimension is refused
-// alike, and the product of two of them still fits in 64 bits.
-constexpr std::int64_t dimensionCap = std::int64_t(1) << 31;
-
-// Matches the text as the formatted scan " <keyword> %d " does: white space,
-// the keyword, white space, a signed decimal number. True with the number
-// when there is one (saturated at dimensionCap).
-bool scanKeywordNumber(const char* text, const char* keyword, std::int64_t& number) {
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-  while (std::isspace(*at)) ++at;
-  const std::size_t keywordLength = std::strlen(keyword);
-  if (std::strncmp(reinterpret_cast<const char*>(at), keyword, keywordLength) != 0) return false;
-  at += keywordLength;
-  while (std::isspace(*at)) ++at;
-  bool negative = false;
-  if (*at == '+' || *at == '-') negative = *at++ == '-';
-  if (!std::isdigit(*at)) return false;
-  std::int64_t magnitude = 0;
-  for (; std::isdigit(*at); ++at) {
-    magnitude = magnitude * 10 + (*at - '0');
-    if (magnitude > dimensionCap) magnitude = dimensionCap;
-  }
-  number = negative ? -magnitude : magnitude;
-  return true;
-}
-
 // The raster size from the obj_info texts; false when a dimension is
 // missing, not positive, or the cell count is above 2^31 - 1.
 bool readGridDimensions(const PlyFile* ply, std::int32_t& columns, std::int32_t& rows) {
-  std::int64_t foundColumns = 0, foundRows = 0;
-  for (int i = 0; i < ply->objInfoCount; ++i) {
-    std::int64_t number = 0;
-    if (scanKeywordNumber(ply->objInfo[i], "num_cols", number)) foundColumns = number;
-    if (scanKeywordNumber(ply->objInfo[i], "num_rows", number)) foundRows = number;
-  }
-  if (foundColumns <= 0 || foundRows <= 0) return false;
-  if (foundColumns * foundRows > INT32_MAX) return false;
-  columns = static_cast<std::int32_t>(foundColumns);
-  rows = static_cast<std::int32_t>(foundRows);
-  return true;
+  readObjInfoGridSize(ply, columns, rows);
+  std::int32_t cells = 0;
+  return columns > 0 && rows > 0 && gridCellCount(columns, rows, cells);
 }
 
 void readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/MeshTestData.h"
 #include "support/PlyFixtureReader.h"
 #include "support/TestSupport.h"
 
@@ -14,13 +15,7 @@ MeshVertex coloured(float x, float y, float z, float r, float g, float b) {
   return v;
 }
 
-Triangle tri(int a, int b, int c) {
-  Triangle t;
-  t[0] = a;
-  t[1] = b;
-  t[2] = c;
-  return t;
-}
+Triangle tri(int a, int b, int c) { return meshtest::triangle(a, b, c); }
 
 int write(const std::string& path, const std::vector<MeshVertex>& v, const std::vector<Triangle>& t,
           PlyFormat format, const std::vector<std::string>& comments = {}) {

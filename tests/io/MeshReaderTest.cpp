@@ -434,29 +434,41 @@ TEST(MeshReader, IndicesAreCheckedAgainstAVertexElementThatComesLater) {
   EXPECT_NE(bad.err.find("Vertex index 0 in element 'face'"), std::string::npos) << bad.err;
 }
 
-TEST(MeshReader, FaceCountKeepsItsLow8Bits) {
-  // An int count of 300 reads as a polygon of its first 44 corners.
-  std::vector<std::array<double, 3>> vertices(300);
-  std::vector<double> face(300);
-  for (int i = 0; i < 300; ++i) {
-    const double angle = 2 * 3.14159265358979 * i / 300;
-    vertices[i] = {std::cos(angle), std::sin(angle), 0};
-    face[i] = 299 - i;
+TEST(MeshReader, FacesOfMoreThan255CornersMakeTheFileUnreadable) {
+  // An int count of 255 is read whole; 300 is refused rather than cut to
+  // its low 8 bits (44 corners).
+  for (const int corners : {255, 300}) {
+    std::vector<std::array<double, 3>> vertices(corners);
+    std::vector<double> face(corners);
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * 3.14159265358979 * i / corners;
+      vertices[i] = {std::cos(angle), std::sin(angle), 0};
+      face[i] = corners - 1 - i;
+    }
+    PlyBuilder b;
+    addVertices(b, vertices);
+    b.element("face", {list("int", "int", "vertex_indices")});
+    b.record({face});
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("big.ply"), b.bytes(Format::binaryLittleEndian));
+    std::vector<MeshVertex> readVertices;
+    std::vector<MeshPolygon> polygons;
+    PlyFormat format = 0;
+    testing::internal::CaptureStderr();
+    const int result = readPolygonMesh(dir.file("big"), readVertices, polygons, inputMeshVertexProperties,
+                                       inputMeshVertexPropertyCount, format);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (corners == 255) {
+      EXPECT_EQ(result, 1);
+      ASSERT_EQ(polygons.size(), 1u);
+      EXPECT_EQ(polygons[0], MeshPolygon(face.begin(), face.end()));
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(polygons.empty());
+      EXPECT_EQ(err, "Face 0 of element 'face' in " + dir.file("big") + " has 300 vertex indices, more than 255\n");
+    }
   }
-  PlyBuilder b;
-  addVertices(b, vertices);
-  b.element("face", {list("int", "int", "vertex_indices")});
-  b.record({face});
-  testsupport::TempDir dir;
-  testsupport::writeFile(dir.file("big.ply"), b.bytes(Format::binaryLittleEndian));
-  std::vector<MeshVertex> readVertices;
-  std::vector<MeshPolygon> polygons;
-  PlyFormat format = 0;
-  EXPECT_EQ(readPolygonMesh(dir.file("big"), readVertices, polygons, inputMeshVertexProperties,
-                            inputMeshVertexPropertyCount, format),
-            1);
-  ASSERT_EQ(polygons.size(), 1u);
-  EXPECT_EQ(polygons[0], MeshPolygon(face.begin(), face.begin() + 44));
 }
 
 TEST(MeshReader, ScanMeshColoursFromEitherPropertySet) {

@@ -1,0 +1,39 @@
+#include "app/MeshStage.h"
+
+#include <cstdio>
+
+#include "app/MeshCleanup.h"
+#include "console/OptionTable.h"
+#include "io/MeshPreparation.h"
+#include "io/MeshReader.h"
+#include "io/MeshVertexProperties.h"
+#include "io/MidpointSubdivision.h"
+
+bool readAndPrepareMesh(PreparedMesh& mesh) {
+  const std::string& path = options::in.value;
+  PlyFormat format = PLY_ASCII;
+  if (!readTriangleMesh(path, mesh.vertices, mesh.triangles, inputMeshVertexProperties,
+                        inputMeshVertexPropertyCount, format)) {
+    std::fprintf(stderr, "Failed to read the input mesh: %s\n", path.c_str());
+    return false;
+  }
+  mesh.format = format;
+
+  removeUnusedVertices(mesh.vertices, mesh.triangles);
+  if (!usedPositionsFinite(mesh.vertices, mesh.triangles)) {
+    std::fprintf(stderr, "The input mesh %s has a vertex whose position is not a finite number\n", path.c_str());
+    return false;
+  }
+  removeZeroAreaTriangles(mesh.vertices, mesh.triangles);
+  fitToUnitCube(mesh.vertices, static_cast<double>(options::scale.value), mesh.cubeCorner, mesh.cubeEdge);
+  computeVertexNormals(mesh.vertices, mesh.triangles, true);
+  removeTrianglesAtBadNormals(mesh.vertices, mesh.triangles);
+  for (int pass = 0; pass < options::subdivide.value; ++pass) subdivideMidpoints(mesh.vertices, mesh.triangles);
+  removeZeroAreaTriangles(mesh.vertices, mesh.triangles);
+
+  if (mesh.triangles.empty()) {
+    std::fprintf(stderr, "The input mesh %s has no triangles left to colour after its clean-up\n", path.c_str());
+    return false;
+  }
+  return true;
+}
