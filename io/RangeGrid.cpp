@@ -1,25 +1,16 @@
 #include "io/RangeGrid.h"
 
 #include <cmath>
-#include <type_traits>
 
 #include "geometry/FloatRounding.h"
 #include "geometry/SquareMatrix.h"
 #include "geometry/TransformPoint.h"
 #include "io/RangeGridPly.h"
+#include "io/RealConversion.h"
 #include "io/TransformFile.h"
 #include "platform/Platform.h"
 
 namespace {
-
-// A double in the real type, rounded when that is float.
-template <class Real>
-Real toReal(double value) {
-  if constexpr (std::is_same<Real, float>::value)
-    return roundToFloat(value);
-  else
-    return value;
-}
 
 // Value k (0..8) of a grid vertex in the order x, y, z, nx, ny, nz, red,
 // green, blue.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geometry/MeshTypes.h"
@@ -33,6 +34,13 @@ class ScanMesh {
 
   // Replaces the mesh, dropping the kd-tree and the vertex-triangle lists.
   void setMesh(std::vector<MeshVertex> vertices, std::vector<Triangle> triangles);
+
+  // Replaces the mesh by the coloured mesh of a PLY file (".ply" appended
+  // unless the name ends in it): positions x, y, z and the colour from
+  // "red", "green", "blue" or "diffuse_red", "diffuse_green", "diffuse_blue",
+  // polygons cut into triangles. Returns 1 on success; 0 when the file cannot
+  // be read, and the mesh is then left empty.
+  int read(const std::string& fileName);
 
   // Releases the old kd-tree, if any, and builds one over all vertex
   // positions, in vertex order.

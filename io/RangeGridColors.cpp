@@ -1,0 +1,93 @@
+#include <vector>
+
+#include "geometry/TransformPoint.h"
+#include "io/LoopProgress.h"
+#include "io/ScanChoice.h"
+#include "io/ScanColors.h"
+#include "io/TriangleColorFunction.h"
+
+namespace {
+
+// A grid placed for the colour transfer: unit cube -> scanner frame, then
+// scanner frame -> raster, and the scanner's position in the input mesh's
+// frame.
+template <class Real>
+struct PlacedGrid {
+  XForm4x4<Real> fromUnitCube;
+  XForm4x4<Real> projection;
+  Point3<Real> scanner;
+};
+
+// The grid's bilinear sample at the raster point of unit-cube position p.
+template <class Real>
+GridSample sampleAt(const RangeGrid<Real>& grid, const PlacedGrid<Real>& placed,
+                    const Point3<Real>& p) {
+  const Point3<Real> q = transformPoint(placed.projection, transformPoint(placed.fromUnitCube, p));
+  return grid.sample(static_cast<double>(q.x / q.z), static_cast<double>(q.y / q.z));
+}
+
+}  // namespace
+
+template <class Real>
+void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
+                                     const std::vector<Triangle>& triangles,
+                                     const Point3<double>& cubeCorner, double cubeEdge,
+                                     double grazingFallOff,
+                                     const std::vector<RangeGrid<Real>>& grids,
+                                     std::vector<LinearColorField<Real>>& colorFunctions) {
+  const XForm4x4<Real> cubeMap = unitCubeToMeshFrame<Real>(cubeCorner, cubeEdge);
+
+  std::vector<PlacedGrid<Real>> placed(grids.size());
+  LoopProgress transforming(grids.size(), "Transforming Grids");
+  for (std::size_t g = 0; g < grids.size(); g++) {
+    transforming.advance();
+    XForm4x4<Real> fromUnitCube = grids[g].transform.adjugateInverse();
+    fromUnitCube.multiplyInPlace(cubeMap);
+    placed[g].fromUnitCube = fromUnitCube;
+    placed[g].projection = grids[g].fitProjection();
+    placed[g].scanner = transformPoint(grids[g].transform, Point3<Real>(0, 0, 0));
+  }
+  transforming.finish();
+
+  colorFunctions.assign(triangles.size(), LinearColorField<Real>());
+  std::vector<GridSample> samples(grids.size());
+  LoopProgress setting(triangles.size(), "Setting Functions");
+  for (std::size_t t = 0; t < triangles.size(); t++) {
+    setting.advance();
+    Point3<Real> corners[3];
+    triangleCorners(vertices, triangles[t], corners);
+    const Point3<Real> centroid = triangleCentroid(corners);
+    const Point3<Real> m = transformPoint(cubeMap, centroid);
+
+    ScanChoice<Real> choice(grazingFallOff);
+    for (std::size_t g = 0; g < grids.size(); g++) {
+      samples[g] = sampleAt(grids[g], placed[g], centroid);
+      if (!samples[g].valid) continue;
+      choice.consider(static_cast<int>(g), m, samples[g].position.template as<Real>(),
+                      samples[g].normal.template as<Real>(), placed[g].scanner - m);
+    }
+    const int b = choice.chosen();
+    if (b < 0) continue;
+
+    Point3<float> colors[3];
+    bool allValid = true;
+    for (int k = 0; k < 3 && allValid; k++) {
+      const GridSample s = sampleAt(grids[b], placed[b], corners[k]);
+      allValid = s.valid != 0;
+      colors[k] = s.color;
+    }
+    colorFunctions[t] = allValid ? cornerColorFunction(static_cast<int>(t), corners, colors,
+                                                       static_cast<const BadGradientDetails*>(nullptr))
+                                 : constantColorFunction<Real>(samples[b].color);
+  }
+  setting.finish();
+}
+
+template void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>&,
+                                              const std::vector<Triangle>&, const Point3<double>&,
+                                              double, double, const std::vector<RangeGrid<float>>&,
+                                              std::vector<LinearColorField<float>>&);
+template void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>&,
+                                              const std::vector<Triangle>&, const Point3<double>&,
+                                              double, double, const std::vector<RangeGrid<double>>&,
+                                              std::vector<LinearColorField<double>>&);

@@ -1,0 +1,100 @@
+#include "io/ScanColors.h"
+
+#include <cstdio>
+
+#include "console/OptionTable.h"
+#include "geometry/MeshTriangleArea.h"
+#include "geometry/TransformPoint.h"
+#include "io/LoopProgress.h"
+#include "io/TransformFile.h"
+
+namespace {
+
+// Drops the triangles of doubled area below 1e-15, from the last to the
+// first, each replaced by the current last one; an area that is not a
+// number keeps its triangle. The vertices stay.
+void removeDegenerateTriangles(ScanMesh& scan) {
+  std::vector<Triangle>& triangles = scan.triangles;
+  for (std::size_t i = triangles.size(); i-- > 0;)
+    if (doubledTriangleArea(scan.vertices, triangles[i]) < 1e-15) {
+      triangles[i] = triangles.back();
+      triangles.pop_back();
+    }
+}
+
+template <class Real>
+void readRangeGrids(const std::vector<std::string>& scanNames,
+                    const std::vector<std::string>& xFormNames,
+                    std::vector<RangeGrid<Real>>& grids) {
+  LoopProgress reading(scanNames.size(), "Reading Grids");
+  for (std::size_t i = 0; i < scanNames.size(); i++) {
+    reading.advance();
+    const char* xFormName = xFormNames.empty() ? nullptr : xFormNames[i].c_str();
+    if (!grids[i].read(scanNames[i].c_str(), xFormName))
+      std::fprintf(stderr, "Failed to read range grid %s: the scan is left out\n",
+                   scanNames[i].c_str());
+  }
+  reading.finish();
+}
+
+template <class Real>
+void readScanMeshes(const std::vector<std::string>& scanNames,
+                    const std::vector<std::string>& xFormNames, std::vector<ScanMesh>& scans) {
+  LoopProgress reading(scanNames.size(), "Setting kD-tree");
+  for (std::size_t i = 0; i < scanNames.size(); i++) {
+    reading.advance();
+    ScanMesh& scan = scans[i];
+    if (!scan.read(scanNames[i]))
+      std::fprintf(stderr, "Failed to read scan mesh %s: the scan is left out\n",
+                   scanNames[i].c_str());
+    removeDegenerateTriangles(scan);
+    if (!xFormNames.empty()) {
+      const XForm4x4<Real> transform = readScanMeshTransform<Real>(xFormNames[i].c_str());
+      for (MeshVertex& v : scan.vertices) {
+        const Point3<float> p = transformPoint(transform, Point3<float>(v[0], v[1], v[2]));
+        for (int a = 0; a < 3; a++) v[a] = p[a];
+      }
+    }
+    scan.setKdTree();
+    scan.setViewDirection();
+  }
+  reading.finish();
+}
+
+}  // namespace
+
+template <class Real>
+void readScansAndSetColors(const std::vector<MeshVertex>& vertices,
+                           const std::vector<Triangle>& triangles,
+                           const std::vector<std::string>& scanNames,
+                           const std::vector<std::string>& xFormNames,
+                           const Point3<double>& cubeCorner, double cubeEdge,
+                           double grazingFallOff,
+                           std::vector<LinearColorField<Real>>& colorFunctions) {
+  if (!xFormNames.empty() && xFormNames.size() != scanNames.size()) {
+    std::fprintf(stderr, "Scan count and transform count differ: %zu != %zu\n", scanNames.size(),
+                 xFormNames.size());
+    colorFunctions.assign(triangles.size(), LinearColorField<Real>());
+    return;
+  }
+  if (options::useKD.isSet) {
+    std::vector<ScanMesh> scans(scanNames.size());
+    readScanMeshes<Real>(scanNames, xFormNames, scans);
+    setColorFunctionsFromScanMeshes(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, scans,
+                                    colorFunctions);
+  } else {
+    std::vector<RangeGrid<Real>> grids(scanNames.size());
+    readRangeGrids(scanNames, xFormNames, grids);
+    setColorFunctionsFromRangeGrids(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, grids,
+                                    colorFunctions);
+  }
+}
+
+template void readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
+                                    const std::vector<std::string>&,
+                                    const std::vector<std::string>&, const Point3<double>&, double,
+                                    double, std::vector<LinearColorField<float>>&);
+template void readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
+                                    const std::vector<std::string>&,
+                                    const std::vector<std::string>&, const Point3<double>&, double,
+                                    double, std::vector<LinearColorField<double>>&);
