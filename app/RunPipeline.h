@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/MeshStage.h"
+#include "app/NoSolverStage.h"
 #include "app/RunSetup.h"
 #include "app/TreeStage.h"
 #include "console/OptionTable.h"
@@ -33,7 +34,8 @@ int runPipeline(int /*argc*/, char** argv) {
   if (!readAndPrepareMesh(mesh)) return 1;
   buildColorTree(*tree, mesh, setup.headerComments);
 
-  std::fprintf(stderr, "The colour, solve and output stages are not built yet: stopping after the tree stage.\n");
+  if (options::noSolver.isSet) return colorWithoutSolve<Real>(mesh, setup) ? 0 : 1;
+  std::fprintf(stderr, "The solve stage is not built yet: only --noSolver runs can finish.\n");
   return 1;
 }
 

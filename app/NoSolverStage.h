@@ -1,0 +1,28 @@
+// The --noSolver road: the scans' per-triangle colour functions evaluated
+// at the triangle corners and written as they are (clamped to [0, 255]).
+#ifndef VELMORA_APP_NOSOLVERSTAGE_H
+#define VELMORA_APP_NOSOLVERSTAGE_H
+
+#include <vector>
+
+#include "app/MeshStage.h"
+#include "app/OutputStage.h"
+#include "app/RunSetup.h"
+#include "console/OptionTable.h"
+#include "io/ScanColors.h"
+
+// Returns false when the output cannot be written.
+template <class Real>
+bool colorWithoutSolve(const PreparedMesh& mesh, const RunSetup& setup) {
+  std::vector<MeshVertex> output;
+  {
+    std::vector<LinearColorField<Real>> functions;
+    readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames, mesh.cubeCorner,
+                                mesh.cubeEdge, static_cast<double>(options::grazingFallOff.value), functions);
+    output = outputVertices(mesh);
+    colorCornersFromFunctions(mesh, functions, output);
+  }
+  return writeOutputMesh(mesh, output, setup.headerComments);
+}
+
+#endif

@@ -1,0 +1,96 @@
+// Whole runs of the program on a scene with a known colour field, seen by
+// scanners of different brightness.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/EndToEndScene.h"
+
+using testsupport::runVelmora;
+
+namespace {
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { scene = std::make_unique<endtoend::Scene>(); }
+  static void TearDownTestSuite() { scene.reset(); }
+  static std::unique_ptr<endtoend::Scene> scene;
+
+  // A run on the range grids (or the scan meshes with --useKD) with the
+  // given extra options; returns the run and reads its output.
+  static testsupport::RunResult run(const std::string& in, const std::string& out, std::vector<std::string> extra,
+                                    bool scanMeshes = false) {
+    const fixture::ScanSet& scans = scanMeshes ? scene->scanMeshes : scene->grids;
+    std::vector<std::string> args{"--in", in, "--out", out, "--scans", scans.scanList, "--xForms",
+                                  scans.transformList, "--depth", "5"};
+    if (scanMeshes) args.push_back("--useKD");
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runVelmora(args);
+  }
+};
+
+std::unique_ptr<endtoend::Scene> EndToEnd::scene;
+
+fixture::PlyStorage storageOf(const std::string& flagOrInput) {
+  if (flagOrInput.find("-le") != std::string::npos) return fixture::PlyStorage::BinaryLittleEndian;
+  if (flagOrInput.find("-be") != std::string::npos) return fixture::PlyStorage::BinaryBigEndian;
+  return fixture::PlyStorage::Ascii;
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, NoSolverWritesEachScansOwnColours) {
+  for (const bool scanMeshes : {false, true})
+    for (const std::string& in : {scene->meshAscii, scene->meshLittle, scene->meshBig}) {
+      const std::string out = scene->out("nosolver.ply");
+      const auto result = run(in, out, {"--noSolver"}, scanMeshes);
+      const std::string where = in + (scanMeshes ? " scan meshes" : " range grids");
+      ASSERT_EQ(result.status, 0) << where << result.err;
+      const fixture::PlyTable table = fixture::readPlyTable(out);
+      EXPECT_EQ(table.storage, storageOf(in)) << where;
+      EXPECT_LT(endtoend::largestCornerDistance(scene->mesh, table), 1e-5) << where;
+
+      // Header: the banner, one line per option given (table order), the tree line.
+      ASSERT_EQ(table.comments.size(), scanMeshes ? 9u : 8u) << where;
+      EXPECT_EQ(table.comments[0], "Running Velmora");
+      EXPECT_EQ(table.comments[1], "\t--in " + in + " ");
+      EXPECT_EQ(table.comments[4], "\t--xForms " + (scanMeshes ? scene->scanMeshes : scene->grids).transformList + " ");
+      EXPECT_EQ(table.comments[5], "\t--depth 5 ");
+      EXPECT_EQ(table.comments.back().rfind("#             Tree set in: ", 0), 0u) << table.comments.back();
+
+      // A vertex takes the colour function of the last triangle around it, whose
+      // scan may see the vertex itself only at a grazing angle or not at all:
+      // about one vertex in ten, at the edges of the scans' views.
+      const endtoend::ColorReport colors = endtoend::compareColors(scene->scene, table, 2.0);
+      EXPECT_GT(colors.seenVertices, static_cast<int>(scene->mesh.vertices.size()) / 2) << where;
+      EXPECT_GE(colors.matchingAScan, colors.seenVertices * 85 / 100) << where;
+    }
+}
+
+TEST_F(EndToEnd, AsciiOutputWhateverTheInput) {
+  const std::string out = scene->out("ascii.ply");
+  const auto result = run(scene->meshBig, out, {"--noSolver", "--ascii", "--primal", "--double"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(fixture::readPlyTable(out).storage, fixture::PlyStorage::Ascii);
+}
+
+TEST_F(EndToEnd, FailuresGiveAMessageAndAFailingStatus) {
+  const std::string out = scene->out("fail.ply");
+  const auto missingMesh = run(scene->out("missing.ply"), out, {"--noSolver"});
+  EXPECT_EQ(missingMesh.status, 1);
+  EXPECT_NE(missingMesh.err.find("Failed to read the input mesh"), std::string::npos);
+
+  const auto noFolder = run(scene->meshLittle, scene->out("no/such/folder/out.ply"), {"--noSolver"});
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("Failed to create the output mesh: " + scene->out("no/such/folder/out.ply")),
+            std::string::npos)
+      << noFolder.err;
+
+  // A scan that cannot be read is reported and the run goes on with the others.
+  const std::string list = scene->out("scans-with-missing.txt");
+  testsupport::writeFile(list, scene->grids.scans[0] + "\n" + scene->out("gone.ply") + "\n");
+  const auto missingScan = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--noSolver"});
+  EXPECT_EQ(missingScan.status, 0) << missingScan.err;
+  EXPECT_NE(missingScan.err.find(scene->out("gone.ply")), std::string::npos) << missingScan.err;
+  EXPECT_TRUE(testsupport::fileExists(out));
+}

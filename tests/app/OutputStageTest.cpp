@@ -1,0 +1,56 @@
+#include "app/OutputStage.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "io/MeshTestData.h"
+
+namespace {
+
+LinearColorField<double> constantField(double r, double g, double b) {
+  LinearColorField<double> field;  // zero gradient; colour = -offset
+  field.offset = Point3<double>(-r, -g, -b);
+  return field;
+}
+
+}  // namespace
+
+TEST(OutputStage, PositionsMapBackInFloat) {
+  PreparedMesh mesh;
+  mesh.vertices = {meshtest::vertexAt(0.25f, 0.5f, 1.0f)};
+  mesh.cubeCorner = Point3<double>(-1.0, 2.0, 0.1);
+  mesh.cubeEdge = 3.3;
+  const std::vector<MeshVertex> out = outputVertices(mesh);
+  EXPECT_EQ(out[0][0], 0.25f * 3.3f + -1.0f);
+  EXPECT_EQ(out[0][2], 1.0f * 3.3f + 0.1f);
+  EXPECT_EQ(out[0][3], 0.0f);
+}
+
+TEST(OutputStage, CornersTakeTheLastTrianglesColourClamped) {
+  PreparedMesh mesh;
+  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0),
+                   meshtest::vertexAt(1, 1, 0), meshtest::vertexAt(5, 5, 5)};
+  mesh.triangles = {meshtest::triangle(0, 1, 2), meshtest::triangle(1, 3, 2)};
+  const std::vector<LinearColorField<double>> fields{constantField(10, 20, 30), constantField(-3.5, 300, 254.99)};
+  std::vector<MeshVertex> out = outputVertices(mesh);
+  colorCornersFromFunctions(mesh, fields, out);
+  EXPECT_EQ(out[0][3], 10.0f);  // only in triangle 0
+  for (int v : {1, 2, 3}) {      // the later triangle wins, clamped
+    EXPECT_EQ(out[v][3], 0.0f);
+    EXPECT_EQ(out[v][4], 255.0f);
+    EXPECT_EQ(out[v][5], 254.99f);
+  }
+  EXPECT_EQ(out[4][4], 0.0f);  // no triangle: black
+}
+
+TEST(OutputStage, ClampLeavesInRangeAndNotANumberAlone) {
+  MeshVertex v;
+  v[3] = 12.5f;
+  v[4] = std::numeric_limits<float>::quiet_NaN();
+  v[5] = -0.0f;
+  clampColor(v);
+  EXPECT_EQ(v[3], 12.5f);
+  EXPECT_TRUE(std::isnan(v[4]));
+  EXPECT_EQ(v[5], 0.0f);
+}
