@@ -65,7 +65,7 @@ TYPED_TEST(ColorOctreeCoarseMatrix, EqualsTheGalerkinProductOfEveryDepth) {
   const NodeIndex<Real> index(tree->root);
   const double tolerance = std::is_same<Real, float>::value ? 2e-6 : 1e-14;
 
-  SparseMatrix<Real> A = multigridtest::bandMatrix(*tree, D, 1.0);
+  SparseMatrix<Real> A = multigridtest::bandMatrix(*tree, 1.0);
   for (int d = D; d >= 1; --d) {
     const std::int32_t fineCount = tree->functionCount[d], coarseCount = tree->functionCount[d - 1];
     RestrictionOperator<Real> R;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ class ColorOctreeMultigrid : public ::testing::Test {
   void setUpBandSystem() {
     D = multigridtest::testDepth<B::degree>();
     tree = multigridtest::testTree<Tree, Real>(D);
-    M = multigridtest::bandMatrix(*tree, D, 1.0);
+    M = multigridtest::bandMatrix(*tree, 1.0);
     b = randomVector(tree->functionCount[D]);
   }
 
@@ -133,18 +134,29 @@ std::ostream& operator<<(std::ostream& os, const ReportLine& line) {
 }
 
 std::vector<ReportLine> parseReport(const std::string& report) {
-  static const std::regex pattern(
-      R"(( *)(B\[(\d+)\]:  -?\d+\.\d{6}     \(-?\d+\.\d{6}\)|([RP])\[(\d+)\]\[(-?\d+)\]:  -?\d+\.\d{6} -> -?\d+\.\d{6}     \(-?\d+\.\d{6} -> -?\d+\.\d{6}\)))");
   std::vector<ReportLine> lines;
   std::istringstream in(report);
   std::string text;
   while (std::getline(in, text)) {
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(text, m, pattern)) << "bad report line '" << text << "'";
-    if (m.empty()) continue;
-    const ReportLine line = m[3].matched ? ReportLine{'B', std::stoi(m[3]), -1}
-                                         : ReportLine{m[4].str()[0], std::stoi(m[5]), std::stoi(m[6])};
-    EXPECT_EQ(static_cast<int>(m[1].length()), line.depth) << "indentation of '" << text << "'";
+    const std::size_t indent = text.find_first_not_of(' ');
+    if (indent == std::string::npos) {
+      ADD_FAILURE() << "blank report line";
+      continue;
+    }
+    const char* body = text.c_str() + indent;
+    ReportLine line{body[0], -1, -1};
+    double norm[4];
+    int used = -1;
+    if (line.kind == 'B')
+      std::sscanf(body, "B[%d]:  %lf     (%lf)%n", &line.depth, &norm[0], &norm[1], &used);
+    else if (line.kind == 'R')
+      std::sscanf(body, "R[%d][%d]:  %lf -> %lf     (%lf -> %lf)%n", &line.depth, &line.sweeps, &norm[0], &norm[1],
+                  &norm[2], &norm[3], &used);
+    else if (line.kind == 'P')
+      std::sscanf(body, "P[%d][%d]:  %lf -> %lf     (%lf -> %lf)%n", &line.depth, &line.sweeps, &norm[0], &norm[1],
+                  &norm[2], &norm[3], &used);
+    EXPECT_EQ(used, static_cast<int>(text.size() - indent)) << "bad report line '" << text << "'";
+    EXPECT_EQ(static_cast<int>(indent), line.depth) << "indentation of '" << text << "'";
     lines.push_back(line);
   }
   return lines;

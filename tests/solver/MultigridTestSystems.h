@@ -1,8 +1,6 @@
-// Systems for the multigrid tests on a finished colour octree: a symmetric
-// positive definite matrix on the functions of one depth that couples
-// exactly the functions whose cells lie at most Degree cells apart per axis
-// (the neighbourhood of the assembled system matrix), dense copies of
-// sparse matrices, and a dense Cholesky solver.
+// Systems for the multigrid tests on a finished colour octree: the test
+// trees, the band matrix (BandMatrix.h) on their finest functions, dense
+// copies of sparse matrices, and a dense Cholesky solver.
 #ifndef VELMORA_TESTS_SOLVER_MULTIGRIDTESTSYSTEMS_H
 #define VELMORA_TESTS_SOLVER_MULTIGRIDTESTSYSTEMS_H
 
@@ -14,58 +12,13 @@
 #include <vector>
 
 #include "solver/ColorOctree.h"
+#include "tests/solver/BandMatrix.h"
 #include "solver/SparseMatrix.h"
 #include "tests/solver/ColorOctreeTestSupport.h"
 
 namespace multigridtest {
 
-// The 1-D mass and stiffness stencils of uniform B-splines of the degree
-// (offsets -Degree .. Degree, unit cell size).
-template <int Degree>
-struct BandStencil;
-template <>
-struct BandStencil<1> {
-  static constexpr double mass[3] = {1.0 / 6, 2.0 / 3, 1.0 / 6};
-  static constexpr double stiffness[3] = {-1, 2, -1};
-};
-template <>
-struct BandStencil<2> {
-  static constexpr double mass[5] = {1.0 / 120, 13.0 / 60, 11.0 / 20, 13.0 / 60, 1.0 / 120};
-  static constexpr double stiffness[5] = {-1.0 / 6, -1.0 / 3, 1, -1.0 / 3, -1.0 / 6};
-};
-
-// massWeight * (M x M x M) + (K x M x M + M x K x M + M x M x K) on the
-// functions of depth d: row-major, entries in offset order (x first). It
-// is a principal submatrix of a positive definite operator, hence
-// positive definite itself, and bit-symmetric.
-template <int Degree, class Real>
-SparseMatrix<Real> bandMatrix(const ColorOctree<Degree, Real>& tree, int d, double massWeight) {
-  using Stencil = BandStencil<Degree>;
-  const octreetest::NodeIndex<Real> index(tree.root);
-  SparseMatrix<Real> A;
-  A.resize(tree.functionCount[static_cast<std::size_t>(d)]);
-  std::vector<SparseEntry<Real>> row;
-  for (const OctNode<Real>* n : index.preorder) {
-    if (n->depth != d || n->data.functionIndex == -1) continue;
-    row.clear();
-    for (int dx = -Degree; dx <= Degree; ++dx)
-      for (int dy = -Degree; dy <= Degree; ++dy)
-        for (int dz = -Degree; dz <= Degree; ++dz) {
-          const OctNode<Real>* m = index.neighbor(*n, dx, dy, dz);
-          if (!m || m->data.functionIndex == -1) continue;
-          const double mx = Stencil::mass[dx + Degree], my = Stencil::mass[dy + Degree],
-                       mz = Stencil::mass[dz + Degree];
-          const double kx = Stencil::stiffness[dx + Degree], ky = Stencil::stiffness[dy + Degree],
-                       kz = Stencil::stiffness[dz + Degree];
-          const double value = massWeight * mx * my * mz + (kx * my * mz + mx * ky * mz + mx * my * kz);
-          row.push_back(SparseEntry<Real>{m->data.functionIndex, static_cast<Real>(value)});
-        }
-    const std::int32_t i = n->data.functionIndex;
-    A.setRowSize(i, static_cast<std::int32_t>(row.size()));
-    for (std::size_t k = 0; k < row.size(); ++k) A.entries[i][k] = row[k];
-  }
-  return A;
-}
+using bandmatrix::bandMatrix;
 
 using Dense = std::vector<std::vector<double>>;
 
