@@ -44,8 +44,6 @@
 #include "solver/MultigridLevels.h"
 #include "solver/NodeBucketing.h"
 
-struct ClipPolygon;
-
 template <int Degree, class Real>
 class ColorOctree {
   static_assert(Degree == 1 || Degree == 2, "corner (degree 1) or centre (degree 2) functions");
