@@ -41,6 +41,7 @@
 #include "geometry/OctNode.h"
 #include "geometry/Point3.h"
 #include "solver/DenseVector.h"
+#include "solver/MultigridLevels.h"
 #include "solver/NodeBucketing.h"
 
 template <int Degree, class Real>
@@ -117,6 +118,48 @@ class ColorOctree {
 
   // The centre of a node's cell.
   static Point nodeCentre(const Node& node);
+
+  // Multigrid over the depths 0..D of the finished tree. The matrices are
+  // row-major with one row per function of their depth.
+  //
+  // The restriction from depth d to depth d - 1 (1 <= d <= D): row c holds
+  // the depth-d functions of coarse function c's two-scale relation, with
+  // the products of the 1-D weights (1/2, 1, 1/2 or 1/4, 3/4, 3/4, 1/4),
+  // positions x outermost and z innermost. Overwrites R.
+  void setRestriction(std::int32_t d, RestrictionOperator<Real>& R);
+  // Overwrites C with the Galerkin matrix R A R^T of depth d - 1, from the
+  // matrix A of depth d (which may couple only functions whose cells lie at
+  // most Degree cells apart on every axis) and the restriction R of depth
+  // d. Each row holds its entries sorted by the offset of their cells (x
+  // first), with every function the products reach, also where the sum is
+  // exactly 0.
+  void setCoarseMatrix(const SparseMatrix<Real>& A, const RestrictionOperator<Real>& R, std::int32_t d,
+                       SparseMatrix<Real>& C);
+  // Solves M x = b at the finest depth D (subtree height of the root) with
+  // `cycles` cycles, each carrying the finest residual down to every depth
+  // and then running V-cycles over depths 0..k for k = 0..D, each
+  // prolonged into depth k + 1. x is resized to the finest function count
+  // and zeroed first. iters < 0 counts as 0. Bit 1 of flags prints the
+  // per-depth report lines on standard output. Returns the squared norms
+  // of b, of the final residual M x - b and of x, the seconds spent on
+  // residuals, restrictions and prolongations (transferTime), on the
+  // restriction records, coarse matrices and diagonal lists (setupTime)
+  // and in Gauss-Seidel (relaxTime). Raises the build's memory peak.
+  void solveMultigrid(const SparseMatrix<Real>& M, const DenseVector<Point>& b, DenseVector<Point>& x,
+                      std::int32_t iters, std::int32_t cycles, float relax, std::int32_t flags, double& bNorm2,
+                      double& rNorm2, double& xNorm2, double& transferTime, double& setupTime, double& relaxTime,
+                      float iMultiplier);
+  // The two halves of a V-cycle over depths low..top (MultigridLevels),
+  // the same for every degree.
+  static void downSweep(std::int32_t low, std::int32_t top, MultigridLevels<Real>& levels, std::uint64_t iters,
+                        float relax, std::int32_t flags, double& relaxTime, double& transferTime,
+                        float iMultiplier) {
+    levels.downSweep(low, top, iters, relax, flags, relaxTime, transferTime, iMultiplier);
+  }
+  static void upSweep(std::int32_t low, std::int32_t top, MultigridLevels<Real>& levels, std::uint64_t iters,
+                      float relax, std::int32_t flags, double& relaxTime, double& transferTime, float iMultiplier) {
+    levels.upSweep(low, top, iters, relax, flags, relaxTime, transferTime, iMultiplier);
+  }
 
   // Triangle mode: stores the unit triangle normals (computed in double;
   // zero for a zero cross product) and the vertex positions, clips the
