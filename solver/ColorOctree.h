@@ -43,8 +43,6 @@
 #include "solver/DenseVector.h"
 #include "solver/NodeBucketing.h"
 
-struct ClipPolygon;
-
 template <int Degree, class Real>
 class ColorOctree {
   static_assert(Degree == 1 || Degree == 2, "corner (degree 1) or centre (degree 2) functions");
