@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "geometry/FunctionData.h"
+#include "geometry/LinearColorField.h"
 #include "geometry/MeshTypes.h"
 #include "geometry/NeighborCache.h"
 #include "geometry/OctNode.h"
@@ -114,6 +115,36 @@ class ColorOctree {
   // The cell index (x, y, z) at `depth` of the cell containing p, from the
   // coordinates alone; (0, 0, 0) outside or for depth <= 0.
   void locateOffsets(const Point& p, std::int32_t depth, std::int32_t offsets[3]) const;
+
+  // The solved colour field and the surface integrals. The field is the sum
+  // over the finest functions of coefficients[functionIndex] times the
+  // function; coefficients hold one colour per finest function. Integrals
+  // are in doubled-area units (the unit of the sample weights), formed in
+  // double and, in float trees, rounded once at the end. These read the
+  // finished tree and move only the levels of neighborCache3.
+  //
+  // The depth-d nodes around the cell of depth d that holds p, with that
+  // cell's index. Where the tree reaches depth d at p the block is the
+  // cached neighbourhood of p's leaf; elsewhere each entry is found by
+  // locating p moved by the offset times the cell width (null where no node
+  // of depth d is there, or outside the data cube), and the centre entry is
+  // then null. Outside the data cube: all null, index (0, 0, 0).
+  NeighborBlock3<Real> neighborsAtPoint(const Point& p, std::int32_t d, std::int32_t cellIndex[3]);
+  // The field at every vertex position (x, y, z); colours get one entry per
+  // vertex, (0, 0, 0) outside the data cube. Float trees: the 1-D values in
+  // double, their products rounded to float, the colour sums in float.
+  void evaluateAtVertices(const std::vector<MeshVertex>& vertices, const std::vector<Point>& coefficients,
+                          std::vector<Point>& colours);
+  // The integral of the field over the surface (24-point rule per clipped
+  // triangle, or the samples), taken over the finest nodes that carry a
+  // function of their own. depth is the depth option.
+  Point integrateSolution(const std::vector<Point>& coefficients, std::int32_t depth);
+  // The integral over every item of its source triangle's colour field
+  // (32-point rule per clipped triangle, or the samples).
+  Point colorIntegral(const std::vector<LinearColorField<Real>>& fields) const;
+  // The summed weight of every item: sample normal lengths, or the clipped
+  // triangles' edge cross-product lengths.
+  Real totalWeight() const;
 
   // The centre of a node's cell.
   static Point nodeCentre(const Node& node);
