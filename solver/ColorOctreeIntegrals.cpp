@@ -58,10 +58,28 @@ Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Poin
         }
         n = maxPoints;
       }
+      // Offsets outside the depth have no node in the block; their factors
+      // are zero so that the sums below may run over them.
       for (int o = 0; o < blockWidth; ++o)
         for (int axis = 0; axis < 3; ++axis) {
-          if (!inRange[o][axis]) continue;
-          for (int k = 0; k < n; ++k) factor[o][axis][k] = polynomial[o][axis](position[axis][k]);
+          double* values = factor[o][axis];
+          if (!inRange[o][axis]) {
+            for (int k = 0; k < n; ++k) values[k] = 0;
+            continue;
+          }
+          for (int k = 0; k < n; ++k) values[k] = polynomial[o][axis](position[axis][k]);
+        }
+
+      // Every block entry's integral runs over the points in order; the
+      // entries are summed side by side.
+      double integral[blockWidth][blockWidth][blockWidth] = {};
+      for (int k = 0; k < n; ++k)
+        for (int ox = 0; ox < blockWidth; ++ox) {
+          const double x = factor[ox][0][k];
+          for (int oy = 0; oy < blockWidth; ++oy) {
+            const double xy = x * factor[oy][1][k];
+            for (int oz = 0; oz < blockWidth; ++oz) integral[ox][oy][oz] += (xy * factor[oz][2][k]) * weight[k];
+          }
         }
 
       Point3<double> itemSum;
@@ -70,13 +88,8 @@ Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Poin
           for (int oz = 0; oz < blockWidth; ++oz) {
             const Node* neighbor = block.at(ox + blockLow, oy + blockLow, oz + blockLow);
             if (!neighbor || neighbor->data.functionIndex == -1) continue;
-            const double* fx = factor[ox][0];
-            const double* fy = factor[oy][1];
-            const double* fz = factor[oz][2];
-            double integral = 0;
-            for (int k = 0; k < n; ++k) integral += ((fx[k] * fy[k]) * fz[k]) * weight[k];
             const Point& c = coefficients[static_cast<std::size_t>(neighbor->data.functionIndex)];
-            itemSum += c.template as<double>() * integral;
+            itemSum += c.template as<double>() * integral[ox][oy][oz];
           }
       nodeSum += itemSum;
     }
