@@ -1,0 +1,181 @@
+// The solver's octree: the adaptive tree on which the colour field is a sum
+// of tensor-product B-splines, its one-dimensional basis, the neighbour
+// caches every walk over it uses, and the surface it integrates over:
+// either surface samples or the mesh triangles clipped into the finest
+// cells, each with the input triangle it came from.
+//
+// The four builds: Degree 1 (functions at cell corners; the root cell is
+// [0,2]^3 with the data cube [0,1]^3 as its child 0, finest depth = depth
+// option + 1) or Degree 2 (functions at cell centres; the root cell is the
+// data cube [0,1]^3, finest depth = depth option), each with float or
+// double as Real.
+//
+// Once finished (finishTree):
+// - Only nodes at the finest depth D carry items: itemStart .. itemEnd - 1
+//   index `samples` (sample mode) or `triangles` (triangle mode), and the
+//   same indices address `sourceTriangle`. Nodes above D have the range
+//   0 .. 0. The ranges of the data nodes (depth D, non-empty range) are
+//   disjoint and cover the whole item array.
+// - At every depth d <= D, functionIndex is -1 or the node's function in
+//   depth d's system, 0 .. functionCount[d] - 1, numbered consecutively in
+//   pre-order (children 0 to 7).
+// - The depth-D functions that are not zero on a data node's cell belong to
+//   its 2x2x2 (offsets 0, 1; Degree 1) or 3x3x3 (offsets -1, 0, 1; Degree 2)
+//   block; every node of that block inside the root cell exists.
+// - A node's function is the product of the 1-D functions
+//   functionData.functions[functionData.depthStart(d) + cell index] along
+//   the three axes.
+//
+// The tree's nodes come from the process-wide node allocator of Real:
+// constructing a tree discards the nodes of every earlier tree of the same
+// real type, so at most one tree per real type may be in use.
+#ifndef VELMORA_SOLVER_COLOROCTREE_H
+#define VELMORA_SOLVER_COLOROCTREE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/FunctionData.h"
+#include "geometry/MeshTypes.h"
+#include "geometry/NeighborCache.h"
+#include "geometry/OctNode.h"
+#include "geometry/Point3.h"
+#include "solver/DenseVector.h"
+#include "solver/NodeBucketing.h"
+
+struct ClipPolygon;
+
+template <int Degree, class Real>
+class ColorOctree {
+  static_assert(Degree == 1 || Degree == 2, "corner (degree 1) or centre (degree 2) functions");
+
+ public:
+  using Node = OctNode<Real>;
+  using Point = Point3<Real>;
+  using Sample = SurfaceSample<Real>;
+
+  // The deepest finest depth: node offsets are 16-bit.
+  static constexpr int maxFinestDepth = Node::maxDepth;
+  // Functions per axis that are not zero on one finest cell (2 or 3), and
+  // the block offset of the first of them relative to the cell (0 or -1).
+  static constexpr int blockWidth = Degree + 1;
+  static constexpr int blockLow = Degree == 1 ? 0 : -1;
+
+  // The finest depth for a value of the depth option.
+  static constexpr int finestDepth(int depthOption) { return Degree == 1 ? depthOption + 1 : depthOption; }
+
+  // 3x3x3 neighbourhoods, one level per depth 0..D once finished; empty
+  // before. finishTree leaves every level empty, so no level built while
+  // the tree grew survives it.
+  NeighborCache3<Real> neighborCache3;
+  // 5x5x5 neighbourhoods, set up like neighborCache3 in Degree-2 trees only.
+  NeighborCache5<Real> neighborCache5;
+  // Once finished: D + 1 entries, entry d = number of functions at depth d.
+  std::vector<std::int32_t> functionCount;
+  Node root;
+  // The 1-D basis for depths 0..D (set up by finishTree).
+  FunctionData<Degree, double> functionData;
+  // true: the surface is `samples`; false: `triangles`.
+  bool usePointSamples = false;
+  // Sample mode: all samples, grouped by finest node.
+  std::vector<Sample> samples;
+  // Triangle mode: the mesh vertex positions, then every vertex made by
+  // clipping, in order of creation.
+  std::vector<Point> vertexPositions;
+  // Triangle mode: the unit normal of every input triangle, in input order.
+  std::vector<Point> triangleNormals;
+  // Triangle mode: the clipped triangles (indices into vertexPositions),
+  // grouped by finest node.
+  std::vector<Triangle> triangles;
+  // Per sample or clipped triangle: the index of its input triangle.
+  std::vector<std::int32_t> sourceTriangle;
+
+  // An empty tree: bare root, no basis, empty caches and arrays. Switches
+  // the node allocator of Real on and resets it (every earlier node of that
+  // real type is destroyed).
+  ColorOctree();
+  // Members go in reverse order of declaration: the item arrays, the basis,
+  // the root (its child blocks stay with the allocator), the counts, the
+  // caches.
+  ~ColorOctree() = default;
+  ColorOctree(const ColorOctree&) = delete;
+  ColorOctree& operator=(const ColorOctree&) = delete;
+
+  // Point location, with strict comparisons (a point on a mid-plane belongs
+  // to the lower half); the arithmetic of the descent is in Real. Points
+  // with a coordinate below 0 or above 1 are outside the data cube; a
+  // coordinate that is not a number goes to the lower half at every level.
+  //
+  // The node containing p reached by descending at most maxDepth levels,
+  // stopping early at a leaf (the root for maxDepth <= 0); null outside.
+  Node* locateNode(const Point& p, std::int32_t maxDepth);
+  const Node* locateNode(const Point& p, std::int32_t maxDepth) const;
+  // The deepest existing node containing p; null outside.
+  Node* locateLeaf(const Point& p);
+  const Node* locateLeaf(const Point& p) const;
+  // The cell index (x, y, z) at `depth` of the cell containing p, from the
+  // coordinates alone; (0, 0, 0) outside or for depth <= 0.
+  void locateOffsets(const Point& p, std::int32_t depth, std::int32_t offsets[3]) const;
+
+  // The centre of a node's cell.
+  static Point nodeCentre(const Node& node);
+
+  // Triangle mode: stores the unit triangle normals (computed in double;
+  // zero for a zero cross product) and the vertex positions, clips the
+  // triangles into the finest cells (addTriangles) and finishes the tree
+  // with cutOff. depth is the depth option. Returns finishTree's result, 1.
+  int buildFromMesh(const std::vector<MeshVertex>& vertices, const std::vector<Triangle>& meshTriangles,
+                    std::int32_t depth, double cutOff);
+  // Sample mode (the caller sets usePointSamples first): drops every sample
+  // down to depth D and stores the samples and their source triangles
+  // grouped by node: groups in order of first arrival, input order inside
+  // a group. sourceTriangles holds one entry per sample. With progress, an
+  // "Adding Samples" progress bar runs over the samples.
+  void addSamples(const std::vector<Sample>& inputSamples, const std::vector<std::int32_t>& sourceTriangles,
+                  std::int32_t D, bool progress);
+  // Triangle mode: places each triangle (corners in vertexPositions) in the
+  // deepest cell that holds it whole, groups them by node, and clips them
+  // by the cells' mid-planes down to depth D. Replaces `triangles` and
+  // `sourceTriangle`, extends `vertexPositions`.
+  void addTriangles(const std::vector<Triangle>& meshTriangles, std::int32_t D);
+
+  // Numbers the basis: sets up functionData and the caches for depth D,
+  // creates the blocks of every data node, gives each finest function a
+  // weight (its integral over the surface) and drops those below
+  // cutOff / 4^D, then numbers the coarser depths (assignCoarseIndices).
+  // Raises the build's memory peak. Returns 1.
+  int finishTree(std::int32_t D, double cutOff);
+  // Numbers every depth below the tree's height from fine to coarse: a node
+  // keeps a function when a function of the next finer depth lies in its
+  // two-scale window.
+  void assignCoarseIndices();
+
+ private:
+  struct PolygonList;
+  struct ClipPass;
+
+  // Ends the process with a message when D is not a depth the nodes can
+  // hold (0 .. maxFinestDepth).
+  static void requireFinestDepth(std::int32_t D);
+  // Descends from the root to targetDepth, giving nodes children on the
+  // way; strict comparisons, no range test.
+  Node* descendCreating(const Point& p, std::int32_t targetDepth);
+  // The node a triangle is placed in before clipping.
+  Node* triangleNode(const Triangle& triangle, std::int32_t D);
+  // Places and groups the triangles: `triangles` becomes the grouped list
+  // and the nodes' ranges point into it; pairs[l].itemIndex is the input
+  // index of grouped triangle l.
+  void placeTriangles(const std::vector<Triangle>& meshTriangles, std::int32_t D, NodeBucketing<Real>& buckets);
+  // Clips the node's own triangles (its range in the grouped list) and the
+  // polygons it inherits from its parent down to depth D, writing the
+  // finest pieces and the nodes' new ranges.
+  void clipPolygonsToDepth(Node* node, PolygonList& inherited, ClipPass& pass);
+  // The finest weights of finishTree, indexed by provisional function.
+  void addFunctionWeights(std::int32_t D, std::int32_t largestItemCount, DenseVector<Real>& weights);
+};
+
+// Invokes macro(Degree, Real) for each of the four builds.
+#define VELMORA_FOR_EACH_COLOR_OCTREE_BUILD(macro) \
+  macro(1, float) macro(1, double) macro(2, float) macro(2, double)
+
+#endif
