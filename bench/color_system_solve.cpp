@@ -2,12 +2,12 @@
 // sphere (a million surface samples), at depths 7, 8 and 9, in the
 // dual/float and primal/double builds.
 //
-// Until the assembled system is used here, the matrix is the synthetic band
-// matrix of tests/solver/BandMatrix.h on the tree's finest functions (the
-// neighbourhood of the assembled matrix, a B-spline volume stencil with
-// mass weight 1 or 0). The right-hand
-// side is that matrix times a random vector, so that the system is
-// consistent also with massWeight 0 (a pure gradient term).
+// The matrix is the synthetic band matrix of tests/solver/BandMatrix.h on
+// the tree's finest functions (the neighbourhood of the assembled matrix,
+// a B-spline volume stencil with mass weight 1 or 0, the second argument
+// of each case in thousandths). The right-hand side is that matrix times a
+// random vector, so that the system is consistent also with mass weight 0
+// (a pure gradient term).
 //
 //   BM_Coarsening - the restriction records of every depth and the coarse
 //                   matrices from the finest down (the solve's set-up).
@@ -15,18 +15,19 @@
 //                   iMultiplier 3): the time of one cycle and the residual
 //                   ratio |M x - b| / |b| after 1, 2 and 5 cycles, with the
 //                   reduction per cycle.
-// Run one case per process for the memory figures, e.g.
-//   bench_color_system_solve --benchmark_filter='BM_Cycles<2, float>/9'
+// Besides the times: the finest function and matrix entry counts, and the
+// entries and bytes of the coarse matrices of all depths together. A case
+// alone, e.g.
+//   bench_color_system_solve --benchmark_filter='BM_Cycles<2, float>/9/1000'
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "console/MemoryUsage.h"
 #include "platform/Platform.h"
 #include "solver/ColorOctree.h"
 #include "tests/solver/BandMatrix.h"
@@ -99,9 +100,7 @@ void BM_Coarsening(benchmark::State& state) {
   ColorOctree<Degree, Real>& tree = *s.tree;
   const std::int32_t D = static_cast<std::int32_t>(tree.functionCount.size()) - 1;
   std::int64_t coarseEntries = 0;
-  double peak = 0;
   for (auto _ : state) {
-    const double before = measureMemoryMB<Degree, Real>();
     std::vector<RestrictionOperator<Real>> R(static_cast<std::size_t>(D) + 1);
     std::vector<SparseMatrix<Real>> M(static_cast<std::size_t>(D));
     const double start = platform::wallClockSeconds();
@@ -109,7 +108,6 @@ void BM_Coarsening(benchmark::State& state) {
     const double restricted = platform::wallClockSeconds();
     for (std::int32_t d = D; d >= 1; --d) tree.setCoarseMatrix(d == D ? s.matrix : M[d], R[d], d, M[d - 1]);
     const double coarsened = platform::wallClockSeconds();
-    peak = measureMemoryMB<Degree, Real>() - before;
     state.counters["restrictS"] = restricted - start;
     state.counters["coarsenS"] = coarsened - restricted;
     coarseEntries = 0;
@@ -118,8 +116,8 @@ void BM_Coarsening(benchmark::State& state) {
   state.counters["functions"] = tree.functionCount.back();
   state.counters["entries"] = static_cast<double>(s.matrix.entryCount());
   state.counters["coarseEntries"] = static_cast<double>(coarseEntries);
-  state.counters["heldMB"] = peak;
   state.counters["matrixMB"] = static_cast<double>(s.matrix.entryCount()) * sizeof(SparseEntry<Real>) * kMB;
+  state.counters["coarseMB"] = static_cast<double>(coarseEntries) * sizeof(SparseEntry<Real>) * kMB;
 }
 
 template <int Degree, class Real>

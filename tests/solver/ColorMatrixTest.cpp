@@ -31,42 +31,9 @@ class ColorMatrix : public ::testing::Test {
   // 1/16 of the data cube (Degree 1).
   static constexpr int D = degree == 1 ? 5 : 3;
 
-  struct Scene {
-    std::unique_ptr<Tree> tree;
-    std::vector<LinearColorField<Real>> fields;
-  };
-
-  // Samples (sampleMode) or a mesh, in [low, high]^3; the fields are random.
-  // A negative cutOff stands for one that drops the own functions of about
-  // a third of the data nodes.
+  using Scene = systemtest::RandomScene<degree, Real>;
   static Scene scene(bool sampleMode, double low, double high, double cutOff, int seed) {
-    if (cutOff < 0) {
-      Scene uncut = scene(sampleMode, low, high, 0.0, seed);
-      const std::vector<double> weights = systemtest::functionWeights<Tree, Real>(*uncut.tree, D);
-      std::vector<double> own;
-      const Tree& tree = *uncut.tree;
-      for (const Node* n = &tree.root; n; n = Node::nextInPreorder(&tree.root, n))
-        if (n->depth == D && n->data.itemStart < n->data.itemEnd)
-          own.push_back(weights[static_cast<std::size_t>(n->data.functionIndex)]);
-      std::sort(own.begin(), own.end());
-      cutOff = own[own.size() / 3] * std::pow(4.0, D);
-    }
-    platform::srand(static_cast<std::uint32_t>(seed));
-    Scene s;
-    if (sampleMode) {
-      std::vector<SurfaceSample<Real>> samples;
-      std::vector<std::int32_t> sources;
-      systemtest::boxSamples(120, low, high, samples, sources);
-      s.tree = systemtest::sampleTree<Tree>(samples, sources, D, cutOff);
-      s.fields = systemtest::randomFields<Real>(sources.back() + 1);
-    } else {
-      std::vector<MeshVertex> vertices;
-      std::vector<Triangle> triangles;
-      systemtest::boxMesh(14, low, high, 0.08, vertices, triangles);
-      s.tree = systemtest::meshTree<Tree>(vertices, triangles, systemtest::depthOption<degree>(D), cutOff);
-      s.fields = systemtest::randomFields<Real>(triangles.size());
-    }
-    return s;
+    return Scene(sampleMode, D, low, high, cutOff, seed);
   }
 
   // The three builders' matrices: value, gradient, and both with weights.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -281,6 +282,65 @@ ReferenceSystem referenceSystem(const Tree& tree, int D, const std::vector<Linea
   }
   return ref;
 }
+
+// A finished tree over random samples (sampleMode) or a random mesh in
+// [low, high]^3 at finest depth D, random fields for its input triangles,
+// and the integral of the colour over the input surface: sample weights
+// times colours, or the input triangles' doubled areas times the colour at
+// their centroids (exact for linear fields).
+template <int Degree, class Real>
+struct RandomScene {
+  using Tree = ColorOctree<Degree, Real>;
+  std::unique_ptr<Tree> tree;
+  std::vector<LinearColorField<Real>> fields;
+  Point3<double> colourIntegral;
+
+  // A negative cutOff stands for one that drops the own functions of about
+  // a third of the data nodes.
+  RandomScene(bool sampleMode, int D, double low, double high, double cutOff, int seed) {
+    if (cutOff < 0) cutOff = cutOffDroppingAThird(sampleMode, D, low, high, seed);
+    platform::srand(static_cast<std::uint32_t>(seed));
+    if (sampleMode) {
+      std::vector<SurfaceSample<Real>> samples;
+      std::vector<std::int32_t> sources;
+      boxSamples(120, low, high, samples, sources);
+      tree = sampleTree<Tree>(samples, sources, D, cutOff);
+      fields = randomFields<Real>(static_cast<std::size_t>(sources.back()) + 1);
+      for (std::size_t i = 0; i < samples.size(); ++i)
+        colourIntegral += widened(fields[static_cast<std::size_t>(sources[i])])
+                              .evaluate(samples[i].position.template as<double>()) *
+                          length(samples[i].normal.template as<double>());
+    } else {
+      std::vector<MeshVertex> vertices;
+      std::vector<Triangle> triangles;
+      boxMesh(14, low, high, 0.08, vertices, triangles);
+      tree = meshTree<Tree>(vertices, triangles, depthOption<Degree>(D), cutOff);
+      fields = randomFields<Real>(triangles.size());
+      for (std::size_t t = 0; t < triangles.size(); ++t) {
+        Point3<double> corner[3];
+        for (int k = 0; k < 3; ++k)
+          for (int axis = 0; axis < 3; ++axis)
+            corner[k][axis] = vertices[static_cast<std::size_t>(triangles[t][k])][axis];
+        const Point3<double> centroid = (corner[0] + corner[1] + corner[2]) / 3.0;
+        colourIntegral += widened(fields[t]).evaluate(centroid) *
+                          length(cross(corner[1] - corner[0], corner[2] - corner[0]));
+      }
+    }
+  }
+
+ private:
+  static double cutOffDroppingAThird(bool sampleMode, int D, double low, double high, int seed) {
+    const RandomScene uncut(sampleMode, D, low, high, 0.0, seed);
+    const std::vector<double> weights = functionWeights<Tree, Real>(*uncut.tree, D);
+    std::vector<double> own;
+    const OctNode<Real>& root = uncut.tree->root;
+    for (const OctNode<Real>* n = &root; n; n = OctNode<Real>::nextInPreorder(&root, n))
+      if (n->depth == D && n->data.itemStart < n->data.itemEnd)
+        own.push_back(weights[static_cast<std::size_t>(n->data.functionIndex)]);
+    std::sort(own.begin(), own.end());
+    return own[own.size() / 3] * std::pow(4.0, D);
+  }
+};
 
 // Two samples around the cell X = (2, 3, 3) of the finest depth D (3 for
 // Degree 2, 4 for Degree 1: cells of width 1/8 either way): a light one at
