@@ -36,12 +36,15 @@
 #include <vector>
 
 #include "geometry/FunctionData.h"
+#include "geometry/LinearColorField.h"
 #include "geometry/MeshTypes.h"
 #include "geometry/NeighborCache.h"
 #include "geometry/OctNode.h"
 #include "geometry/Point3.h"
 #include "solver/DenseVector.h"
+#include "solver/MultigridLevels.h"
 #include "solver/NodeBucketing.h"
+#include "solver/SparseMatrix.h"
 
 template <int Degree, class Real>
 class ColorOctree {
@@ -115,8 +118,80 @@ class ColorOctree {
   // coordinates alone; (0, 0, 0) outside or for depth <= 0.
   void locateOffsets(const Point& p, std::int32_t depth, std::int32_t offsets[3]) const;
 
+  // The solved colour field and the surface integrals. The field is the sum
+  // over the finest functions of coefficients[functionIndex] times the
+  // function; coefficients hold one colour per finest function. Integrals
+  // are in doubled-area units (the unit of the sample weights), formed in
+  // double and, in float trees, rounded once at the end. These read the
+  // finished tree and move only the levels of neighborCache3.
+  //
+  // The depth-d nodes around the cell of depth d that holds p, with that
+  // cell's index. Where the tree reaches depth d at p the block is the
+  // cached neighbourhood of p's leaf; elsewhere each entry is found by
+  // locating p moved by the offset times the cell width (null where no node
+  // of depth d is there, or outside the data cube), and the centre entry is
+  // then null. Outside the data cube: all null, index (0, 0, 0).
+  NeighborBlock3<Real> neighborsAtPoint(const Point& p, std::int32_t d, std::int32_t cellIndex[3]);
+  // The field at every vertex position (x, y, z); colours get one entry per
+  // vertex, (0, 0, 0) outside the data cube. Float trees: the 1-D values in
+  // double, their products rounded to float, the colour sums in float.
+  void evaluateAtVertices(const std::vector<MeshVertex>& vertices, const std::vector<Point>& coefficients,
+                          std::vector<Point>& colours);
+  // The integral of the field over the surface (24-point rule per clipped
+  // triangle, or the samples), taken over the finest nodes that carry a
+  // function of their own. depth is the depth option.
+  Point integrateSolution(const std::vector<Point>& coefficients, std::int32_t depth);
+  // The integral over every item of its source triangle's colour field
+  // (32-point rule per clipped triangle, or the samples).
+  Point colorIntegral(const std::vector<LinearColorField<Real>>& fields) const;
+  // The summed weight of every item: sample normal lengths, or the clipped
+  // triangles' edge cross-product lengths.
+  Real totalWeight() const;
+
   // The centre of a node's cell.
   static Point nodeCentre(const Node& node);
+
+  // Multigrid over the depths 0..D of the finished tree. The matrices are
+  // row-major with one row per function of their depth.
+  //
+  // The restriction from depth d to depth d - 1 (1 <= d <= D): row c holds
+  // the depth-d functions of coarse function c's two-scale relation, with
+  // the products of the 1-D weights (1/2, 1, 1/2 or 1/4, 3/4, 3/4, 1/4),
+  // positions x outermost and z innermost. Overwrites R.
+  void setRestriction(std::int32_t d, RestrictionOperator<Real>& R);
+  // Overwrites C with the Galerkin matrix R A R^T of depth d - 1, from the
+  // matrix A of depth d (which may couple only functions whose cells lie at
+  // most Degree cells apart on every axis) and the restriction R of depth
+  // d. Each row holds its entries sorted by the offset of their cells (x
+  // first), with every function the products reach, also where the sum is
+  // exactly 0.
+  void setCoarseMatrix(const SparseMatrix<Real>& A, const RestrictionOperator<Real>& R, std::int32_t d,
+                       SparseMatrix<Real>& C);
+  // Solves M x = b at the finest depth D (subtree height of the root) with
+  // `cycles` cycles, each carrying the finest residual down to every depth
+  // and then running V-cycles over depths 0..k for k = 0..D, each
+  // prolonged into depth k + 1. x is resized to the finest function count
+  // and zeroed first. iters < 0 counts as 0. Bit 1 of flags prints the
+  // per-depth report lines on standard output. Returns the squared norms
+  // of b, of the final residual M x - b and of x, the seconds spent on
+  // residuals, restrictions and prolongations (transferTime), on the
+  // restriction records, coarse matrices and diagonal lists (setupTime)
+  // and in Gauss-Seidel (relaxTime). Raises the build's memory peak.
+  void solveMultigrid(const SparseMatrix<Real>& M, const DenseVector<Point>& b, DenseVector<Point>& x,
+                      std::int32_t iters, std::int32_t cycles, float relax, std::int32_t flags, double& bNorm2,
+                      double& rNorm2, double& xNorm2, double& transferTime, double& setupTime, double& relaxTime,
+                      float iMultiplier);
+  // The two halves of a V-cycle over depths low..top (MultigridLevels),
+  // the same for every degree.
+  static void downSweep(std::int32_t low, std::int32_t top, MultigridLevels<Real>& levels, std::uint64_t iters,
+                        float relax, std::int32_t flags, double& relaxTime, double& transferTime,
+                        float iMultiplier) {
+    levels.downSweep(low, top, iters, relax, flags, relaxTime, transferTime, iMultiplier);
+  }
+  static void upSweep(std::int32_t low, std::int32_t top, MultigridLevels<Real>& levels, std::uint64_t iters,
+                      float relax, std::int32_t flags, double& relaxTime, double& transferTime, float iMultiplier) {
+    levels.upSweep(low, top, iters, relax, flags, relaxTime, transferTime, iMultiplier);
+  }
 
   // Triangle mode: stores the unit triangle normals (computed in double;
   // zero for a zero cross product) and the vertex positions, clips the
@@ -147,6 +222,57 @@ class ColorOctree {
   // keeps a function when a function of the next finer depth lies in its
   // two-scale window.
   void assignCoarseIndices();
+
+  // The finest-depth system: its matrix and right-hand sides, integrated
+  // over the points of the finest nodes that own a function (a node whose
+  // own function the cut-off removed adds nothing, also not to its
+  // neighbours' functions). depth is the depth option; the matrix and the
+  // right-hand side live at finestDepth(depth). The value-only and
+  // gradient-only builders apply no weight; the combined ones take
+  // vWeight * value term + gWeight * gradient term.
+  //
+  // Functions of one finest cell (8 or 27), numbered n = K^2 i + K j + k
+  // over the cell's block offsets (i, j, k), x major.
+  static constexpr int cellFunctionCount = blockWidth * blockWidth * blockWidth;
+  // Slots of a matrix row before compaction: one per node of the 3x3x3
+  // (Degree 1) or 5x5x5 (Degree 2) neighbourhood of the row's owner, in
+  // the neighbour-block order; the owner's own slot is the centre.
+  static constexpr int rowSlotCount = Degree == 1 ? 27 : 125;
+  static constexpr int ownRowSlot = rowSlotCount / 2;
+  // The upper triangle (m >= n) of a cell's K^3 x K^3 block.
+  using CellBlock = double[cellFunctionCount][cellFunctionCount];
+
+  // The matrix: sum over the points of w B_f B_g (value), of the dot
+  // product of the two tangential gradients times w (gradient), or both
+  // with their weights. Rows of compacted entries in slot order (by the
+  // owners' offset, not by column), exactly symmetric. Return 1.
+  int setValueMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, bool progress);
+  int setGradientMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, bool progress);
+  int setValueGradientMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, Real vWeight, Real gWeight,
+                             bool progress);
+  // One row per function of depth D in slot form: slot s holds the column
+  // of the node at that offset, value 0, or column -1 where no node with a
+  // function is. Returns the largest item count of a node of depth D that
+  // owns a function (0 when none does).
+  std::int32_t initMatrixRows(std::int32_t D, SparseMatrix<Real>& matrix);
+  // Adds the upper triangle of a cell's block to the slot-form rows of the
+  // cell's functions (read from the cell's own row f), entry (n, m) to row
+  // n and, mirrored, to row m, so that both receive the same additions.
+  static void addCellMatrix(SparseMatrix<Real>& matrix, const CellBlock& block, std::int32_t f);
+  // Drops the empty slots of every slot-form row, keeping slot order.
+  static void compactMatrixRows(SparseMatrix<Real>& matrix);
+
+  // The right-hand side, b[f] for every finest function f (b is
+  // overwritten): the sum over the points of B_f w c (value), of grad B_f .
+  // (w G) per channel (gradient), or gWeight * gradient + vWeight * value
+  // (combined), c and G the colour and gradient of each point's source
+  // triangle.
+  void setValueConstraints(const std::vector<LinearColorField<Real>>& fields, std::int32_t depth,
+                           std::vector<Point>& b, bool progress);
+  void setGradientConstraints(const std::vector<ColorGradient<Real>>& gradients, std::int32_t depth,
+                              std::vector<Point>& b, bool progress);
+  void setValueGradientConstraints(const std::vector<LinearColorField<Real>>& fields, Real vWeight,
+                                   Real gWeight, std::int32_t depth, std::vector<Point>& b, bool progress);
 
  private:
   struct PolygonList;

@@ -1,0 +1,237 @@
+// The right-hand sides of the colour system at the finest depth: for every
+// finest function, the integral over the surface of the input colour times
+// the function (value term) and of the input colour gradient dotted with
+// the function's gradient (gradient term). The input colour at a point is
+// the linear colour field of the input triangle it came from; the fields
+// are already tangential, so no projection happens here.
+//
+// Each finest node that owns a function integrates its cell's functions
+// over its points in double and adds one total per function into b.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/MemoryUsage.h"
+#include "console/ProgressBar.h"
+#include "solver/CellBasis.h"
+#include "solver/CellPoints.h"
+#include "solver/ColorOctree.h"
+#include "solver/NodesAtDepth.h"
+
+namespace {
+
+enum class ConstraintTerms { value, gradient, both };
+
+// The work arrays of one builder call, sized for the largest node: the
+// points, the 1-D factors (and derivatives) per axis and local index, and
+// per point the weighted colour w c (per channel) and the weighted gradient
+// w G (per axis and channel).
+template <int Degree, class Real, ConstraintTerms terms>
+class NodeIntegrator {
+ public:
+  static constexpr bool withValue = terms != ConstraintTerms::gradient;
+  static constexpr bool withGradient = terms != ConstraintTerms::value;
+  static constexpr int K = Degree + 1;
+  static constexpr int N = K * K * K;
+  static constexpr int low = CellBasis<Degree>::low;
+  using Tree = ColorOctree<Degree, Real>;
+  using Node = OctNode<Real>;
+
+  NodeIntegrator(const Tree& tree, std::int32_t largestItemCount, const LinearColorField<Real>* fields,
+                 const ColorGradient<Real>* gradients, double vWeight, double gWeight)
+      : points_(tree, largestItemCount, false),
+        factors_(points_.weight.size(), withGradient),
+        fields_(fields),
+        gradients_(gradients),
+        vWeight_(vWeight),
+        gWeight_(gWeight) {
+    const std::size_t capacity = points_.weight.size();
+    if (withValue)
+      for (std::vector<double>& c : colour_) c.resize(capacity);
+    if (withGradient)
+      for (auto& axis : gradient_)
+        for (std::vector<double>& c : axis) c.resize(capacity);
+  }
+
+  // Adds the node's totals to b, one per function of its 3x3x3 block (the
+  // offsets of the cell's functions) that exists.
+  void addNode(Tree& tree, Node& node, std::vector<Point3<Real>>& b) {
+    const NeighborBlock3<Real>& block = tree.neighborCache3.findNeighbors(&node);
+    const int cell[3] = {node.cellIndex(0), node.cellIndex(1), node.cellIndex(2)};
+    basis_.setCell(tree.functionData, node.depth, cell);
+
+    // The cell functions whose owner exists and keeps its function.
+    int active[N];
+    std::int32_t row[N];
+    int functions = 0;
+    for (int n = 0; n < N; ++n) {
+      const int i = n / (K * K), j = (n / K) % K, k = n % K;
+      if (!basis_.inRange[0][i] || !basis_.inRange[1][j] || !basis_.inRange[2][k]) continue;
+      const Node* owner = block.at(i + low, j + low, k + low);
+      if (!owner || owner->data.functionIndex == -1) continue;
+      active[functions] = n;
+      row[functions++] = owner->data.functionIndex;
+    }
+    double accumulator[N][3];
+    for (auto& a : accumulator) a[0] = a[1] = a[2] = 0;
+
+    const std::size_t count = points_.gather(node, nullptr, false);
+    gatherColours(count);
+    factors_.evaluate(basis_, points_.position, count);
+
+    double valueSums[N][3] = {};
+    double gradientSums[N][3] = {};
+    for (std::size_t p = 0; p < count; ++p) {
+      double x[K], y[K], z[K], dx[K], dy[K], dz[K];
+      for (int k = 0; k < K; ++k) {
+        x[k] = factors_.value[0][k][p];
+        y[k] = factors_.value[1][k][p];
+        z[k] = factors_.value[2][k][p];
+        if (withGradient) {
+          dx[k] = factors_.slope[0][k][p];
+          dy[k] = factors_.slope[1][k][p];
+          dz[k] = factors_.slope[2][k][p];
+        }
+      }
+      for (int a = 0; a < functions; ++a) {
+        const int n = active[a];
+        const int i = n / (K * K), j = (n / K) % K, k = n % K;
+        if (withValue) {
+          const double B = (x[i] * y[j]) * z[k];
+          for (int c = 0; c < 3; ++c) valueSums[a][c] += B * colour_[c][p];
+        }
+        if (withGradient) {
+          const double gx = (dx[i] * y[j]) * z[k];
+          const double gy = (dy[j] * x[i]) * z[k];
+          const double gz = (y[j] * x[i]) * dz[k];
+          for (int c = 0; c < 3; ++c) {
+            double& sum = gradientSums[a][c];
+            sum += gx * gradient_[0][c][p];
+            sum += gy * gradient_[1][c][p];
+            sum += gz * gradient_[2][c][p];
+          }
+        }
+      }
+    }
+
+    for (int a = 0; a < functions; ++a)
+      for (int c = 0; c < 3; ++c) {
+        double total;
+        if (terms == ConstraintTerms::value)
+          total = valueSums[a][c];
+        else if (terms == ConstraintTerms::gradient)
+          total = gradientSums[a][c];
+        else
+          total = gWeight_ * gradientSums[a][c] + vWeight_ * valueSums[a][c];
+        accumulator[a][c] += total;
+      }
+    // Float builds: each total is rounded to float and added in float.
+    for (int a = 0; a < functions; ++a) {
+      Point3<Real>& entry = b[static_cast<std::size_t>(row[a])];
+      for (int c = 0; c < 3; ++c) entry[c] += static_cast<Real>(accumulator[a][c]);
+    }
+  }
+
+ private:
+  // w c(p) per channel, c evaluated by the build's field at the point
+  // rounded to the build's real type; w G per axis and channel.
+  void gatherColours(std::size_t count) {
+    for (std::size_t p = 0; p < count; ++p) {
+      const double w = points_.weight[p];
+      const std::size_t from = static_cast<std::size_t>(points_.source[p]);
+      if (withValue) {
+        const Point3<double> at(points_.position[0][p], points_.position[1][p], points_.position[2][p]);
+        const Point3<Real> c = fields_[from].evaluate(at.template as<Real>());
+        for (int j = 0; j < 3; ++j) colour_[j][p] = w * static_cast<double>(c[j]);
+      }
+      if (withGradient) {
+        const ColorGradient<Real>& G = gradients_ ? gradients_[from] : fields_[from].gradient;
+        for (int axis = 0; axis < 3; ++axis)
+          for (int j = 0; j < 3; ++j) gradient_[axis][j][p] = w * static_cast<double>(G[axis][j]);
+      }
+    }
+  }
+
+  CellPoints<Degree, Real> points_;
+  CellBasis<Degree> basis_;
+  CellFactorTables<Degree> factors_;
+  const LinearColorField<Real>* fields_;
+  const ColorGradient<Real>* gradients_;
+  double vWeight_;
+  double gWeight_;
+  std::vector<double> colour_[3];
+  std::vector<double> gradient_[3][3];
+};
+
+template <ConstraintTerms terms, int Degree, class Real>
+void assembleConstraints(ColorOctree<Degree, Real>& tree, const LinearColorField<Real>* fields,
+                         const ColorGradient<Real>* gradients, double vWeight, double gWeight, std::int32_t depth,
+                         std::vector<Point3<Real>>& b, bool progress) {
+  using Tree = ColorOctree<Degree, Real>;
+  using Node = OctNode<Real>;
+  const std::int32_t finest = Tree::finestDepth(depth);
+  const bool known =
+      finest >= 0 && static_cast<std::size_t>(finest) < tree.functionCount.size() && finest <= tree.neighborCache3.depth;
+  const std::int32_t functions = known ? tree.functionCount[static_cast<std::size_t>(finest)] : 0;
+  b.assign(static_cast<std::size_t>(functions), Point3<Real>());
+
+  std::unique_ptr<ProgressBar> bar;
+  if (progress) bar = std::make_unique<ProgressBar>(20, static_cast<std::uint64_t>(functions), "Setting Constraints");
+
+  std::int32_t largestItemCount = 0;
+  if (functions > 0)
+    forEachNodeAtDepth(tree.root, finest, [&](Node& node) {
+      if (node.data.functionIndex == -1) return;
+      const std::int32_t items = node.data.itemEnd - node.data.itemStart;
+      if (items > largestItemCount) largestItemCount = items;
+    });
+  auto integrator = std::make_unique<NodeIntegrator<Degree, Real, terms>>(tree, largestItemCount, fields, gradients,
+                                                                         vWeight, gWeight);
+  if (functions > 0)
+    forEachNodeAtDepth(tree.root, finest, [&](Node& node) {
+      if (node.data.functionIndex == -1) return;
+      if (bar) bar->advance();
+      integrator->addNode(tree, node, b);
+    });
+  if (bar) {
+    bar->finish();
+    bar.reset();
+  }
+  // The value builder gives its work arrays back before it measures.
+  if (terms == ConstraintTerms::value) integrator.reset();
+  measureMemoryMB<Degree, Real>();
+}
+
+}  // namespace
+
+template <int Degree, class Real>
+void ColorOctree<Degree, Real>::setValueConstraints(const std::vector<LinearColorField<Real>>& fields,
+                                                    std::int32_t depth, std::vector<Point>& b, bool progress) {
+  assembleConstraints<ConstraintTerms::value>(*this, fields.data(), static_cast<const ColorGradient<Real>*>(nullptr), 1.0, 0.0, depth, b, progress);
+}
+
+template <int Degree, class Real>
+void ColorOctree<Degree, Real>::setGradientConstraints(const std::vector<ColorGradient<Real>>& gradients,
+                                                       std::int32_t depth, std::vector<Point>& b, bool progress) {
+  assembleConstraints<ConstraintTerms::gradient>(*this, static_cast<const LinearColorField<Real>*>(nullptr), gradients.data(), 0.0, 1.0, depth, b, progress);
+}
+
+template <int Degree, class Real>
+void ColorOctree<Degree, Real>::setValueGradientConstraints(const std::vector<LinearColorField<Real>>& fields,
+                                                            Real vWeight, Real gWeight, std::int32_t depth,
+                                                            std::vector<Point>& b, bool progress) {
+  assembleConstraints<ConstraintTerms::both>(*this, fields.data(), static_cast<const ColorGradient<Real>*>(nullptr),
+                                             static_cast<double>(vWeight),
+                                             static_cast<double>(gWeight), depth, b, progress);
+}
+
+#define VELMORA_INSTANTIATE_CONSTRAINTS(Degree, Real)                                                         \
+  template void ColorOctree<Degree, Real>::setValueConstraints(const std::vector<LinearColorField<Real>>&,    \
+                                                               std::int32_t, std::vector<Point3<Real>>&, bool); \
+  template void ColorOctree<Degree, Real>::setGradientConstraints(const std::vector<ColorGradient<Real>>&,    \
+                                                                  std::int32_t, std::vector<Point3<Real>>&,   \
+                                                                  bool);                                      \
+  template void ColorOctree<Degree, Real>::setValueGradientConstraints(                                      \
+      const std::vector<LinearColorField<Real>>&, Real, Real, std::int32_t, std::vector<Point3<Real>>&, bool);
+
+VELMORA_FOR_EACH_COLOR_OCTREE_BUILD(VELMORA_INSTANTIATE_CONSTRAINTS)

@@ -1,0 +1,80 @@
+// The per-depth systems of a multigrid solve over depths 0..D and the two
+// halves of a V-cycle on them. Depth D is the caller's system (matrix,
+// right-hand side, solution); the coarser matrices, right-hand sides and
+// solutions, the restriction records of depths 1..D and the diagonal lists
+// belong to the levels and live as long as they do. The sweeps reach every
+// depth through the same arrays, so they treat the caller's system and the
+// coarse ones alike. Nothing here depends on the basis degree.
+#ifndef VELMORA_SOLVER_MULTIGRIDLEVELS_H
+#define VELMORA_SOLVER_MULTIGRIDLEVELS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/Point3.h"
+#include "solver/DenseVector.h"
+#include "solver/RestrictionOperator.h"
+#include "solver/SparseMatrix.h"
+
+template <class Real>
+class MultigridLevels {
+ public:
+  using Matrix = SparseMatrix<Real>;
+  using Vector = DenseVector<Point3<Real>>;
+  using DiagonalList = typename Matrix::DiagonalList;
+
+  // Levels 0..finestDepth (>= 0) over the caller's finest system, which
+  // must outlive them. The owned matrices start empty, the owned vectors
+  // and diagonal lists empty.
+  MultigridLevels(std::int32_t finestDepth, const Matrix& finestMatrix, const Vector& finestRhs,
+                  Vector& finestSolution);
+  MultigridLevels(const MultigridLevels&) = delete;
+  MultigridLevels& operator=(const MultigridLevels&) = delete;
+
+  std::int32_t finestDepth() const { return static_cast<std::int32_t>(matrices.size()) - 1; }
+
+  // One half of a V-cycle over depths top down to low: at every depth
+  // below top the solution starts at zero; ceil(f) Gauss-Seidel sweeps,
+  // where f starts at iters and is multiplied by iMultiplier per depth
+  // (set to 1 when it becomes exactly 0 and iters is not 0; no sweeps
+  // while f is not positive); then the residual is restricted into the
+  // next coarser right-hand side (except at low). Prints a "B" (iters 0)
+  // or "R" line per depth when bit 1 of flags is set.
+  void downSweep(std::int32_t low, std::int32_t top, std::uint64_t iters, float relax, std::int32_t flags,
+                 double& relaxTime, double& transferTime, float iMultiplier);
+  // The other half, depths low up to top: the coarser solution is
+  // prolonged and added in (except at depth 0), then ceil(iters *
+  // iMultiplier^(top - d)) sweeps (none when that is not positive). Prints
+  // a "P" line per depth when bit 1 of flags is set.
+  void upSweep(std::int32_t low, std::int32_t top, std::uint64_t iters, float relax, std::int32_t flags,
+               double& relaxTime, double& transferTime, float iMultiplier);
+
+  // The Gauss-Seidel sweeps for a sweep factor: its ceiling for a positive
+  // factor, saturated at the largest count (also for infinity); 0 for a
+  // factor that is 0, negative or not a number.
+  static std::uint64_t sweepCount(float factor);
+  // Sum over the elements of ((0 + red^2) + green^2) + blue^2, each formed
+  // in Real and added to a double total.
+  static double squaredNorm(const Vector& v);
+
+  // Indexed by depth 0..D; entry D refers to the caller's objects.
+  std::vector<const Matrix*> matrices;
+  std::vector<const Vector*> rightHandSides;
+  std::vector<Vector*> solutions;
+  // Entry d (1..D) carries depth d to depth d - 1; entry 0 is unused.
+  std::vector<RestrictionOperator<Real>> restrictions;
+  std::vector<DiagonalList> diagonals;
+  // Owned systems of depths 0..D - 1, referred to by the arrays above.
+  std::vector<Matrix> coarseMatrices;
+  std::vector<Vector> coarseRightHandSides;
+  std::vector<Vector> coarseSolutions;
+
+ private:
+  // b[d] - M[d] x[d], a new vector.
+  Vector residual(std::int32_t d) const;
+};
+
+extern template class MultigridLevels<float>;
+extern template class MultigridLevels<double>;
+
+#endif
