@@ -10,6 +10,7 @@
 #include "app/MeshStage.h"
 #include "app/NoSolverStage.h"
 #include "app/RunSetup.h"
+#include "app/SolveStage.h"
 #include "app/TreeStage.h"
 #include "console/OptionTable.h"
 #include "console/Usage.h"
@@ -34,9 +35,9 @@ int runPipeline(int /*argc*/, char** argv) {
   if (!readAndPrepareMesh(mesh)) return 1;
   buildColorTree(*tree, mesh, setup.headerComments);
 
-  if (options::noSolver.isSet) return colorWithoutSolve<Real>(mesh, setup) ? 0 : 1;
-  std::fprintf(stderr, "The solve stage is not built yet: only --noSolver runs can finish.\n");
-  return 1;
+  const bool written = options::noSolver.isSet ? colorWithoutSolve<Real>(mesh, setup)
+                                               : colorWithSolve<Degree, Real>(*tree, mesh, setup);
+  return written ? 0 : 1;
 }
 
 #endif

@@ -38,6 +38,11 @@ ColorReport compareColors(const fixture::Scene& scene, const fixture::PlyTable& 
   ColorReport report;
   const auto& vertices = output.element("vertex");
   double deviationSum = 0;
+  double lowGain = INFINITY, highGain = 0;
+  for (const fixture::Scanner& s : scene.scanners) {
+    lowGain = std::min(lowGain, s.gain);
+    highGain = std::max(highGain, s.gain);
+  }
   for (long long k = 0; k < vertices.count; ++k) {
     const fixture::Vec3 p = position(vertices, k);
     const std::vector<int> seeing = scene.scannersSeeing(p, 1e-3);
@@ -47,6 +52,11 @@ ColorReport compareColors(const fixture::Scene& scene, const fixture::PlyTable& 
     const double deviation = largestChannel(c - scene.color(p));
     report.largestDeviation = std::max(report.largestDeviation, deviation);
     deviationSum += deviation;
+    const fixture::Vec3 known = scene.color(p);
+    bool inRange = true;
+    for (const auto& [value, field] : {std::pair{c.x, known.x}, std::pair{c.y, known.y}, std::pair{c.z, known.z}})
+      inRange = inRange && value >= lowGain * field - tolerance && value <= highGain * field + tolerance;
+    report.withinGainRange += inRange;
     for (int s : seeing)
       if (largestChannel(c - fixture::scanColor(scene.color, p, scene.scanners[s].gain)) <= tolerance) {
         ++report.matchingAScan;

@@ -36,6 +36,9 @@ struct ColorReport {
   int matchingAScan = 0;    // ... whose colour is gain x colour of a scanner that sees them, within the tolerance
   double largestDeviation = 0;  // largest |colour - known colour| over seen vertices and channels
   double meanDeviation = 0;     // mean of the same over seen vertices and channels
+  // ... whose every channel lies between the smallest and the largest scanner
+  // gain times the known colour (a blend of the scans), within the tolerance.
+  int withinGainRange = 0;
 };
 ColorReport compareColors(const fixture::Scene& scene, const fixture::PlyTable& output, double tolerance);
 

@@ -2,6 +2,8 @@
 // scanners of different brightness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/EndToEndScene.h"
@@ -93,4 +95,61 @@ TEST_F(EndToEnd, FailuresGiveAMessageAndAFailingStatus) {
   EXPECT_EQ(missingScan.status, 0) << missingScan.err;
   EXPECT_NE(missingScan.err.find(scene->out("gone.ply")), std::string::npos) << missingScan.err;
   EXPECT_TRUE(testsupport::fileExists(out));
+}
+
+TEST_F(EndToEnd, SolvedColoursBlendTheScansWithoutSeams) {
+  const std::string reference = scene->out("reference.ply");
+  ASSERT_EQ(run(scene->meshLittle, reference, {"--noSolver"}).status, 0);
+  const double noSolverJump = endtoend::meanEdgeJump(scene->scene, fixture::readPlyTable(reference));
+
+  struct Case {
+    std::vector<std::string> options;
+    bool scanMeshes;
+    std::string in;
+    // How much smaller the colour jumps along edges must be than without the
+    // solve: a value term pulls the field towards each scan's own colours.
+    double smoothing = 4;
+  };
+  const std::vector<Case> cases{
+      {{}, false, scene->meshLittle},
+      {{"--double"}, false, scene->meshBig},
+      {{"--primal"}, false, scene->meshAscii},
+      {{"--primal", "--double", "--ascii"}, false, scene->meshLittle},
+      {{"--monteCarlo", "5000"}, false, scene->meshLittle},
+      {{"--primal", "--monteCarlo", "5000", "--vSamples"}, false, scene->meshLittle},
+      {{"--vWeight", "0.01"}, false, scene->meshLittle, 2},
+      {{}, true, scene->meshLittle},
+      {{"--primal", "--double"}, true, scene->meshBig},
+  };
+  for (const Case& c : cases) {
+    std::string where = c.in + (c.scanMeshes ? " scan meshes" : " range grids");
+    for (const auto& o : c.options) where += " " + o;
+    const std::string out = scene->out("solved.ply");
+    const auto result = run(c.in, out, c.options, c.scanMeshes);
+    ASSERT_EQ(result.status, 0) << where << result.err;
+    const fixture::PlyTable table = fixture::readPlyTable(out);
+    const bool ascii = std::find(c.options.begin(), c.options.end(), "--ascii") != c.options.end();
+    EXPECT_EQ(table.storage, ascii ? fixture::PlyStorage::Ascii : storageOf(c.in)) << where;
+    EXPECT_LT(endtoend::largestCornerDistance(scene->mesh, table), 1e-5) << where;
+
+    // Banner, the options given, the tree line and the three solver lines.
+    const std::size_t given =
+        5 + (c.scanMeshes ? 1 : 0) +
+        std::count_if(c.options.begin(), c.options.end(), [](const std::string& o) { return o.rfind("--", 0) == 0; });
+    ASSERT_EQ(table.comments.size(), 1 + given + 4) << where;
+    const auto& comments = table.comments;
+    EXPECT_EQ(comments[given + 1].rfind("#             Tree set in: ", 0), 0u) << where;
+    EXPECT_EQ(comments[given + 2].rfind("Solver Time (vector set / matrix set / solve):\t", 0), 0u) << where;
+    double bNorm = 0, rNorm = 0, ratio = -1;
+    ASSERT_EQ(std::sscanf(comments[given + 3].c_str(), "Solver Error:\t%lf -> %lf = %lf", &bNorm, &rNorm, &ratio), 3)
+        << comments[given + 3];
+    EXPECT_GT(bNorm, 0) << where;
+    EXPECT_LT(ratio, 0.1) << where;
+    EXPECT_EQ(comments[given + 4].rfind("#     Solved system in: ", 0), 0u) << where;
+
+    // A blend of the scans' brightness, without the jumps where scans meet.
+    const endtoend::ColorReport colors = endtoend::compareColors(scene->scene, table, 6.0);
+    EXPECT_GE(colors.withinGainRange, colors.seenVertices * 95 / 100) << where;
+    EXPECT_LT(endtoend::meanEdgeJump(scene->scene, table), noSolverJump / c.smoothing) << where;
+  }
 }
