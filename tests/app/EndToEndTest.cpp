@@ -153,3 +153,16 @@ TEST_F(EndToEnd, SolvedColoursBlendTheScansWithoutSeams) {
     EXPECT_LT(endtoend::meanEdgeJump(scene->scene, table), noSolverJump / c.smoothing) << where;
   }
 }
+
+TEST_F(EndToEnd, NoScanSeenGivesBlackAndAZeroErrorRatio) {
+  const std::string list = scene->out("only-missing.txt");
+  testsupport::writeFile(list, scene->out("gone.ply") + "\n");
+  const std::string out = scene->out("black.ply");
+  const auto result = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--depth", "4"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fixture::PlyTable table = fixture::readPlyTable(out);
+  EXPECT_NE(std::find(table.comments.begin(), table.comments.end(), "Solver Error:\t0.000000 -> 0.000000 = 0.000000"),
+            table.comments.end());
+  const auto& vertices = table.element("vertex");
+  for (long long k = 0; k < vertices.count; ++k) ASSERT_EQ(vertices.value(k, "red"), 0) << k;
+}
