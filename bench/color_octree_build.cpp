@@ -8,6 +8,11 @@
 //             and the samples are already there);
 //   treeMB  - what the finished tree holds on to;
 //   nodes, functions - the tree's node count and finest function count.
+// Freed heap memory stays committed to the process, so the memory figures
+// are only meaningful for one case per process:
+//   bench_color_octree_build --benchmark_filter='BM_ExactPath<2, float>/9'
+// The triangle-mode figures count the final clipped triangles (items) and
+// the vertices made by cutting (cutVertices).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

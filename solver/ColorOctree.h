@@ -45,8 +45,6 @@
 #include "solver/NodeBucketing.h"
 #include "solver/SparseMatrix.h"
 
-struct ClipPolygon;
-
 template <int Degree, class Real>
 class ColorOctree {
   static_assert(Degree == 1 || Degree == 2, "corner (degree 1) or centre (degree 2) functions");

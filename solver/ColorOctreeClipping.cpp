@@ -9,6 +9,7 @@
 
 #include "geometry/PolygonSplit.h"
 #include "geometry/PolygonTriangulator.h"
+#include "solver/ChunkedArray.h"
 #include "solver/ColorOctree.h"
 
 // A list of polygons whose slots, with their index buffers, are reused from
@@ -35,9 +36,9 @@ struct ColorOctree<Degree, Real>::ClipPass {
   const std::vector<Triangle>& groupedTriangles;  // the placed triangles, grouped by node
   const std::int32_t finestDepth;
   EdgeVertexMap edgeVertices;
-  std::vector<Triangle> outputTriangles;
+  ChunkedArray<Triangle> outputTriangles;
   // Per output triangle: the index in groupedTriangles of its triangle.
-  std::vector<std::int32_t> outputSources;
+  ChunkedArray<std::int32_t> outputSources;
   // childLists[d][c]: the polygons a node of depth d hands to child c.
   std::vector<std::array<PolygonList, 8>> childLists;
 
@@ -59,19 +60,16 @@ void ColorOctree<Degree, Real>::addTriangles(const std::vector<Triangle>& meshTr
 
   {
     ClipPass pass(triangles, D);
-    pass.outputTriangles.reserve(triangles.size());
-    pass.outputSources.reserve(triangles.size());
     pass.edgeVertices.reserve(triangles.size());
     PolygonList none;
     clipPolygonsToDepth(&root, none, pass);
-    triangles.swap(pass.outputTriangles);
-    sourceTriangle.swap(pass.outputSources);
+    pass.edgeVertices = EdgeVertexMap();
+    pass.outputTriangles.moveInto(triangles);
+    pass.outputSources.moveInto(sourceTriangle);
   }
   for (std::int32_t& source : sourceTriangle) source = buckets.pairs[static_cast<std::size_t>(source)].itemIndex;
-  // The arrays grew piece by piece; what they keep for the rest of the run
-  // is their size.
-  triangles.shrink_to_fit();
-  sourceTriangle.shrink_to_fit();
+  // The positions grew cut by cut; they keep their size for the rest of
+  // the run.
   vertexPositions.shrink_to_fit();
 }
 

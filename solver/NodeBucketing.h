@@ -48,7 +48,10 @@ class NodeBucketing {
     for (std::size_t b = 0; b < bucketCount; ++b) start[b + 1] += start[b];
     std::vector<NodeItemPair> sorted(pairs.size());
     std::vector<std::int32_t> next(start.begin(), start.end() - 1);
-    for (const NodeItemPair& pair : pairs) sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(pair.nodeIndex)]++)] = pair;
+    for (const NodeItemPair& pair : pairs) {
+      std::int32_t& position = next[static_cast<std::size_t>(pair.nodeIndex)];
+      sorted[static_cast<std::size_t>(position++)] = pair;
+    }
     pairs.swap(sorted);
     for (std::size_t b = 0; b < bucketCount; ++b) {
       OctNodeData& data = nodes_[b]->data;
