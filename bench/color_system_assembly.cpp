@@ -7,10 +7,13 @@
 //   functions      - finest functions (matrix rows);
 //   entries        - stored matrix entries after compaction;
 //   gradRhsS, gradMatS, bothRhsS, bothMatS - seconds of each builder;
-//   matNsPerFn     - combined matrix time per finest function (ns);
+//   gradNsPerFn    - gradient right-hand side and matrix time per finest
+//                    function (ns);
 //   peakMB         - the largest committed private memory during the
-//                    combined matrix build, sampled every millisecond;
-//   matrixAddedMB  - that peak minus the memory in use before it;
+//                    gradient matrix build (the first matrix of the
+//                    process), sampled every millisecond;
+//   matrixAddedMB  - that peak minus the memory in use before it (the slot
+//                    form of the rows);
 //   matrixMB       - what the finished matrix holds.
 #include <benchmark/benchmark.h>
 
@@ -48,34 +51,38 @@ void assemble(benchmark::State& state, ColorOctree<Degree, Real>& tree, int dept
   const Real vWeight = static_cast<Real>(1 << (2 * depth)), gWeight = 1;
   for (auto _ : state) {
     std::vector<Point3<Real>> b;
-    double t0 = platform::wallClockSeconds();
+    const double t0 = platform::wallClockSeconds();
     tree.setGradientConstraints(gradients, depth, b, false);
-    double t1 = platform::wallClockSeconds();
+    const double t1 = platform::wallClockSeconds();
+    // The first matrix of the process: its memory is all new.
+    std::int64_t before, peak, after, entries;
     {
       SparseMatrix<Real> matrix;
+      before = platform::committedPrivateBytes();
+      benchscene::PeakMemoryWatch watch;
       tree.setGradientMatrix(depth, matrix, false);
+      peak = watch.stopAndRead();
+      after = platform::committedPrivateBytes();
+      entries = matrix.entryCount();
     }
-    double t2 = platform::wallClockSeconds();
+    const double t2 = platform::wallClockSeconds();
     tree.setValueGradientConstraints(fields, vWeight, gWeight, depth, b, false);
-    double t3 = platform::wallClockSeconds();
-    SparseMatrix<Real> matrix;
-    const std::int64_t before = platform::committedPrivateBytes();
-    benchscene::PeakMemoryWatch watch;
+    const double t3 = platform::wallClockSeconds();
+    {
+      SparseMatrix<Real> matrix;
+      tree.setValueGradientMatrix(depth, matrix, vWeight, gWeight, false);
+    }
     const double t4 = platform::wallClockSeconds();
-    tree.setValueGradientMatrix(depth, matrix, vWeight, gWeight, false);
-    const double t5 = platform::wallClockSeconds();
-    const std::int64_t peak = watch.stopAndRead();
-    const std::int64_t after = platform::committedPrivateBytes();
-    state.SetIterationTime((t1 - t0) + (t2 - t1) + (t3 - t2) + (t5 - t4));
+    state.SetIterationTime(t4 - t0);
 
     const double functions = tree.functionCount.back();
     state.counters["functions"] = functions;
-    state.counters["entries"] = static_cast<double>(matrix.entryCount());
+    state.counters["entries"] = static_cast<double>(entries);
     state.counters["gradRhsS"] = t1 - t0;
     state.counters["gradMatS"] = t2 - t1;
     state.counters["bothRhsS"] = t3 - t2;
-    state.counters["bothMatS"] = t5 - t4;
-    state.counters["matNsPerFn"] = (t5 - t4) * 1e9 / functions;
+    state.counters["bothMatS"] = t4 - t3;
+    state.counters["gradNsPerFn"] = ((t1 - t0) + (t2 - t1)) * 1e9 / functions;
     state.counters["peakMB"] = static_cast<double>(peak) * kMB;
     state.counters["matrixAddedMB"] = static_cast<double>(peak - before) * kMB;
     state.counters["matrixMB"] = static_cast<double>(after - before) * kMB;
