@@ -239,13 +239,15 @@ class ColorOctree {
   // the neighbour-block order; the owner's own slot is the centre.
   static constexpr int rowSlotCount = Degree == 1 ? 27 : 125;
   static constexpr int ownRowSlot = rowSlotCount / 2;
-  // The upper triangle (m >= n) of a cell's K^3 x K^3 block.
+  // A cell's K^3 x K^3 block of integrals, [n][m]; only the upper
+  // triangle (m >= n) is filled and read.
   using CellBlock = double[cellFunctionCount][cellFunctionCount];
 
   // The matrix: sum over the points of w B_f B_g (value), of the dot
   // product of the two tangential gradients times w (gradient), or both
   // with their weights. Rows of compacted entries in slot order (by the
-  // owners' offset, not by column), exactly symmetric. Return 1.
+  // owners' offset, not by column), exactly symmetric. Points of weight 0
+  // are left out (a sample without a normal has no unit normal). Return 1.
   int setValueMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, bool progress);
   int setGradientMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, bool progress);
   int setValueGradientMatrix(std::int32_t depth, SparseMatrix<Real>& matrix, Real vWeight, Real gWeight,

@@ -79,8 +79,17 @@ class NodeIntegrator {
     gatherColours(count);
     factors_.evaluate(basis_, points_.position, count);
 
-    double valueSums[N][3] = {};
-    double gradientSums[N][3] = {};
+    // Per point the cell functions' values and gradients go to small
+    // tables first, so that the sums of all functions and one channel run
+    // side by side.
+    double valueSums[3][N] = {};
+    double gradientSums[3][N] = {};
+    int ix[N], iy[N], iz[N];
+    for (int a = 0; a < functions; ++a) {
+      ix[a] = active[a] / (K * K);
+      iy[a] = (active[a] / K) % K;
+      iz[a] = active[a] % K;
+    }
     for (std::size_t p = 0; p < count; ++p) {
       double x[K], y[K], z[K], dx[K], dy[K], dz[K];
       for (int k = 0; k < K; ++k) {
@@ -93,22 +102,31 @@ class NodeIntegrator {
           dz[k] = factors_.slope[2][k][p];
         }
       }
+      double B[N], gx[N], gy[N], gz[N];
       for (int a = 0; a < functions; ++a) {
-        const int n = active[a];
-        const int i = n / (K * K), j = (n / K) % K, k = n % K;
+        const int i = ix[a], j = iy[a], k = iz[a];
+        if (withValue) B[a] = (x[i] * y[j]) * z[k];
+        if (withGradient) {
+          gx[a] = (dx[i] * y[j]) * z[k];
+          gy[a] = (dy[j] * x[i]) * z[k];
+          gz[a] = (y[j] * x[i]) * dz[k];
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
         if (withValue) {
-          const double B = (x[i] * y[j]) * z[k];
-          for (int c = 0; c < 3; ++c) valueSums[a][c] += B * colour_[c][p];
+          const double weighted = colour_[c][p];
+          double* sums = valueSums[c];
+          for (int a = 0; a < functions; ++a) sums[a] += B[a] * weighted;
         }
         if (withGradient) {
-          const double gx = (dx[i] * y[j]) * z[k];
-          const double gy = (dy[j] * x[i]) * z[k];
-          const double gz = (y[j] * x[i]) * dz[k];
-          for (int c = 0; c < 3; ++c) {
-            double& sum = gradientSums[a][c];
-            sum += gx * gradient_[0][c][p];
-            sum += gy * gradient_[1][c][p];
-            sum += gz * gradient_[2][c][p];
+          const double wx = gradient_[0][c][p], wy = gradient_[1][c][p], wz = gradient_[2][c][p];
+          double* sums = gradientSums[c];
+          for (int a = 0; a < functions; ++a) {
+            double sum = sums[a];
+            sum += gx[a] * wx;
+            sum += gy[a] * wy;
+            sum += gz[a] * wz;
+            sums[a] = sum;
           }
         }
       }
@@ -118,11 +136,11 @@ class NodeIntegrator {
       for (int c = 0; c < 3; ++c) {
         double total;
         if (terms == ConstraintTerms::value)
-          total = valueSums[a][c];
+          total = valueSums[c][a];
         else if (terms == ConstraintTerms::gradient)
-          total = gradientSums[a][c];
+          total = gradientSums[c][a];
         else
-          total = gWeight_ * gradientSums[a][c] + vWeight_ * valueSums[a][c];
+          total = gWeight_ * gradientSums[c][a] + vWeight_ * valueSums[c][a];
         accumulator[a][c] += total;
       }
     // Float builds: each total is rounded to float and added in float.
