@@ -56,6 +56,10 @@ class NodeIntegrator {
   // Adds the node's totals to b, one per function of its 3x3x3 block (the
   // offsets of the cell's functions) that exists.
   void addNode(Tree& tree, Node& node, std::vector<Point3<Real>>& b) {
+    // Without points every total is +0, which changes no entry of b (they
+    // start at +0 and so are never -0).
+    const std::size_t count = points_.gather(node, nullptr, false);
+    if (count == 0) return;
     const NeighborBlock3<Real>& block = tree.neighborCache3.findNeighbors(&node);
     const int cell[3] = {node.cellIndex(0), node.cellIndex(1), node.cellIndex(2)};
     basis_.setCell(tree.functionData, node.depth, cell);
@@ -75,7 +79,6 @@ class NodeIntegrator {
     double accumulator[N][3];
     for (auto& a : accumulator) a[0] = a[1] = a[2] = 0;
 
-    const std::size_t count = points_.gather(node, nullptr, false);
     gatherColours(count);
     factors_.evaluate(basis_, points_.position, count);
 

@@ -62,8 +62,13 @@ class CellIntegrator {
   }
 
   // The cell block of node (owner of row f) over the cell functions whose
-  // slots in row f are not empty: entries [n][m], m >= n, of those.
-  void integrate(const Tree& tree, const OctNode<Real>& node, const SparseEntry<Real>* ownRow, ProgressBar* bar) {
+  // slots in row f are not empty: entries [n][m], m >= n, of those. Returns
+  // false, leaving the block as it is, when the node has no point of
+  // non-zero weight: its block is all zeros.
+  bool integrate(const Tree& tree, const OctNode<Real>& node, const SparseEntry<Real>* ownRow, ProgressBar* bar) {
+    const std::size_t count = points.gather(node, bar, true);
+    if (count == 0) return false;
+
     using Slots = RowSlots<Degree>;
     int active[N];
     int functions = 0;
@@ -71,8 +76,6 @@ class CellIntegrator {
       if (ownRow[Slots::cellSlot(n)].column != SparseEntry<Real>::kEmpty) active[functions++] = n;
 
     std::memset(block, 0, sizeof(block));
-    const std::size_t count = points.gather(node, bar, true);
-    if (count == 0) return;
 
     const int cell[3] = {node.cellIndex(0), node.cellIndex(1), node.cellIndex(2)};
     basis_.setCell(tree.functionData, node.depth, cell);
@@ -97,6 +100,7 @@ class CellIntegrator {
         else
           entry = vWeight_ * valueSums[a][b] + gWeight_ * gradientSums[a][b];
       }
+    return true;
   }
 
   CellPoints<Degree, Real> points;
@@ -201,8 +205,10 @@ int assembleMatrix(ColorOctree<Degree, Real>& tree, std::int32_t depth, SparseMa
     forEachNodeAtDepth(tree.root, D, [&](OctNode<Real>& node) {
       const std::int32_t f = node.data.functionIndex;
       if (f == -1) return;
-      integrator->integrate(tree, node, matrix.entries[f], bar.get());
-      Tree::addCellMatrix(matrix, integrator->block, f);
+      // A zero block would add +0 to values that start at +0 and so are
+      // never -0: it changes no bit and is not scattered.
+      if (integrator->integrate(tree, node, matrix.entries[f], bar.get()))
+        Tree::addCellMatrix(matrix, integrator->block, f);
     });
   }
   if (bar) {
