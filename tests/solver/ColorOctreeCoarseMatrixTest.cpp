@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/solver/ColorOctreeTestSupport.h"
+#include "tests/solver/DenseGalerkin.h"
 #include "tests/solver/MultigridTestSystems.h"
 
 namespace {
@@ -75,27 +76,11 @@ TYPED_TEST(ColorOctreeCoarseMatrix, EqualsTheGalerkinProductOfEveryDepth) {
     ASSERT_EQ(C.lineCount, coarseCount);
     EXPECT_TRUE(C.rowMajor);
 
-    // Dense R A R^T in double, looping over R's stored entries.
-    const Dense a = multigridtest::toDense(A, fineCount);
-    Dense ra(static_cast<std::size_t>(coarseCount), std::vector<double>(static_cast<std::size_t>(fineCount), 0.0));
-    Dense expected(static_cast<std::size_t>(coarseCount),
-                   std::vector<double>(static_cast<std::size_t>(coarseCount), 0.0));
+    const multigridtest::DenseGalerkin galerkin = multigridtest::denseGalerkin(A, R);
+    const Dense& expected = galerkin.product;
+    const double largest = galerkin.largest;
     std::vector<std::vector<bool>> reached(static_cast<std::size_t>(coarseCount),
                                            std::vector<bool>(static_cast<std::size_t>(coarseCount), false));
-    double largest = 0;
-    for (std::int32_t k = 0; k < coarseCount; ++k)
-      for (std::int32_t j = 0; j < R.matrix.lineSizes[k]; ++j) {
-        const SparseEntry<Real>& e = R.matrix.entries[k][j];
-        for (std::int32_t f = 0; f < fineCount; ++f) ra[k][f] += static_cast<double>(e.value) * a[e.column][f];
-      }
-    for (std::int32_t k = 0; k < coarseCount; ++k)
-      for (std::int32_t g = 0; g < coarseCount; ++g) {
-        for (std::int32_t j = 0; j < R.matrix.lineSizes[g]; ++j) {
-          const SparseEntry<Real>& e = R.matrix.entries[g][j];
-          expected[k][g] += ra[k][e.column] * static_cast<double>(e.value);
-        }
-        largest = std::max(largest, std::fabs(expected[k][g]));
-      }
     // Which pairs the products reach, from the stored patterns alone.
     std::vector<std::vector<std::int32_t>> coarseOf(static_cast<std::size_t>(fineCount));
     for (std::int32_t g = 0; g < coarseCount; ++g)

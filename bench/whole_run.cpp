@@ -1,0 +1,289 @@
+// The whole run, stage by stage, on a generated scene: the sphere and box of
+// the test fixtures meshed with about a million triangles (1,001,868) and
+// seen by ten scanners of 500 x 500 range grids with transform files, at
+// --depth 9 and otherwise default options, in the dual/float and the
+// primal/double builds.
+//
+// The stages are the run's own, called in the run's order with a clock
+// around each; the solve road's steps are taken one by one as the solve
+// stage takes them (same calls, same order):
+//   readS        - reading and preparing the input mesh;
+//   treeS        - building and finishing the colour octree;
+//   scansS       - reading the range grids and setting the per-triangle
+//                  colour functions (the run counts this into the
+//                  constraint time of its "Set initial constraints" line);
+//   constraintsS - tangent restriction, mean colour, right-hand side;
+//   matrixS      - the finest system matrix;
+//   solveS       - the multigrid solve (set-up and one cycle by default);
+//   evaluateS    - the solved colour at every vertex, shift and clamping;
+//   writeS       - writing the coloured mesh;
+//   totalS       - all of these.
+// Memory: the reading after every stage (MB of committed private memory, as
+// the run measures it); baseMB before the first stage, peakMB the build's
+// peak figure afterwards (its largest reading, also those the tree and the
+// solve take inside). Besides: triangles after preparation, finest
+// functions, matrix entries and the solve's residual ratio |Mx - b| / |b|.
+//
+// The scene is written once, before the first case and outside every
+// timing, into a temporary folder (or into the folder given as the first
+// argument after the benchmark flags, which is then kept). One build per
+// process gives memory figures unaffected by the other build, e.g.
+//   bench_whole_run --benchmark_filter='WholeRun<2, float>' --benchmark_counters_tabular=true
+// The run takes minutes and several GB.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "app/HeaderComments.h"
+#include "app/MeshStage.h"
+#include "app/OutputStage.h"
+#include "app/RunSetup.h"
+#include "app/SolveStage.h"
+#include "app/TreeStage.h"
+#include "console/MemoryUsage.h"
+#include "console/OptionTable.h"
+#include "io/ScanColors.h"
+#include "platform/Platform.h"
+#include "solver/ColorOctree.h"
+#include "support/SceneFiles.h"
+#include "support/SceneFixture.h"
+#include "support/SurfaceMesh.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr int kScans = 10;
+constexpr int kGridSide = 500;
+// Sphere: 2 x 1000 x 300 = 600,000 triangles; box: 12 x 183^2 = 401,868.
+const fixture::MeshResolution kResolution{1000, 301, 183};
+
+std::string sceneFolderArgument;
+
+struct SceneFiles {
+  std::string mesh, scanList, transformList, output;
+};
+
+const SceneFiles& sceneFiles() {
+  static std::unique_ptr<testsupport::TempDir> temporary;
+  static const SceneFiles files = [] {
+    std::string folder = sceneFolderArgument;
+    if (folder.empty()) {
+      temporary = std::make_unique<testsupport::TempDir>();
+      folder = temporary->path();
+    }
+    const fixture::Scene scene = fixture::defaultScene(kScans, kGridSide, kGridSide);
+    SceneFiles f;
+    f.mesh = folder + "/mesh.ply";
+    f.output = folder + "/colored.ply";
+    {
+      const fixture::PolygonMesh mesh = fixture::surfaceMesh(scene, kResolution);
+      if (!fixture::writeInputMesh(f.mesh, mesh, {fixture::PlyStorage::BinaryLittleEndian}))
+        std::fprintf(stderr, "Cannot write %s\n", f.mesh.c_str());
+    }
+    fixture::ScanSetOptions scans;
+    scans.ply.storage = fixture::PlyStorage::BinaryLittleEndian;
+    scans.stem = "grid";
+    const fixture::ScanSet set = fixture::writeScanSet(folder, scene, scans);
+    f.scanList = set.scanList;
+    f.transformList = set.transformList;
+    return f;
+  }();
+  return files;
+}
+
+void setText(cmdLineString& option, const std::string& value) {
+  option.value = value;
+  option.isSet = true;
+}
+
+// The options of `velmora --in ... --out ... --scans ... --xForms ...
+// --depth <depth> [--primal] [--double]`; everything else at its default.
+void setOptions(int depth, bool primal, bool doublePrecision) {
+  const SceneFiles& files = sceneFiles();
+  setText(options::in, files.mesh);
+  setText(options::out, files.output);
+  setText(options::scans, files.scanList);
+  setText(options::xForms, files.transformList);
+  options::depth.value = depth;
+  options::depth.isSet = true;
+  options::vWeight.value = 0.0f;  // the run scales it by 4^depth
+  options::primal.isSet = primal;
+  options::doublePrecision.isSet = doublePrecision;
+}
+
+// Times the stages of one run and reads the memory after each.
+template <int Degree, class Real>
+class StageClock {
+ public:
+  explicit StageClock(benchmark::State& state) : state_(state) {}
+
+  template <class Step>
+  void run(const char* name, Step&& step) {
+    const double start = platform::wallClockSeconds();
+    step();
+    const double seconds = platform::wallClockSeconds() - start;
+    total_ += seconds;
+    state_.counters[std::string(name) + "S"] = seconds;
+    state_.counters[std::string(name) + "MB"] = measureMemoryMB<Degree, Real>();
+  }
+  double total() const { return total_; }
+
+ private:
+  benchmark::State& state_;
+  double total_ = 0;
+};
+
+template <int Degree, class Real>
+void BM_WholeRun(benchmark::State& state) {
+  using Point = Point3<Real>;
+  const int depth = static_cast<int>(state.range(0));
+  sceneFiles();
+  for (auto _ : state) {
+    setOptions(depth, Degree == 1, std::is_same<Real, double>::value);
+    state.counters["baseMB"] = measureMemoryMB<Degree, Real>();
+
+    // Set-up as the run does it (not timed: lists and options only).
+    RunSetup setup;
+    setup.verbosityFlags = foldVerbosity();
+    recordBannerAndOptions(setup.headerComments);
+    auto tree = std::make_unique<ColorOctree<Degree, Real>>();
+    if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(depth))) {
+      state.SkipWithError("unsupported settings");
+      return;
+    }
+    scaleValueWeight();
+    if (!readLists(setup)) {
+      state.SkipWithError("the scan or transform list could not be read");
+      return;
+    }
+    const bool progress = options::progress.isSet;
+    const Real vWeight = Real(options::vWeight.value);
+    const Real gWeight = Real(options::gWeight.value);
+    const FitTerms terms = fitTerms(options::vWeight.value, options::gWeight.value);
+
+    StageClock<Degree, Real> clock(state);
+    PreparedMesh mesh;
+    bool read = false;
+    clock.run("read", [&] { read = readAndPrepareMesh(mesh); });
+    if (!read) {
+      state.SkipWithError("the input mesh could not be read");
+      return;
+    }
+    clock.run("tree", [&] { buildColorTree(*tree, mesh, setup.headerComments); });
+
+    std::vector<LinearColorField<Real>> functions;
+    clock.run("scans", [&] {
+      readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames,
+                                  mesh.cubeCorner, mesh.cubeEdge,
+                                  static_cast<double>(options::grazingFallOff.value), functions);
+    });
+
+    DenseVector<Point> b;
+    Point meanInput;
+    clock.run("constraints", [&] {
+      projectToTrianglePlanes(mesh, functions);
+      meanInput = tree->colorIntegral(functions) * (Real(1) / tree->totalWeight());
+      std::vector<Point> constraints;
+      if (terms == FitTerms::valueOnly) {
+        tree->setValueConstraints(functions, depth, constraints, progress);
+      } else if (terms == FitTerms::gradientOnly) {
+        std::vector<ColorGradient<Real>> gradients(functions.size());
+        for (std::size_t l = 0; l < functions.size(); ++l) gradients[l] = functions[l].gradient;
+        functions = {};
+        tree->setGradientConstraints(gradients, depth, constraints, progress);
+      } else {
+        tree->setValueGradientConstraints(functions, vWeight, gWeight, depth, constraints, progress);
+      }
+      b.resize(constraints.size());
+      for (std::size_t i = 0; i < constraints.size(); ++i) b[i] = constraints[i];
+      functions = {};
+    });
+
+    SparseMatrix<Real> matrix;
+    clock.run("matrix", [&] {
+      if (terms == FitTerms::valueOnly)
+        tree->setValueMatrix(depth, matrix, progress);
+      else if (terms == FitTerms::gradientOnly)
+        tree->setGradientMatrix(depth, matrix, progress);
+      else
+        tree->setValueGradientMatrix(depth, matrix, vWeight, gWeight, progress);
+    });
+    state.counters["functions"] = tree->functionCount.back();
+    state.counters["entries"] = static_cast<double>(matrix.entryCount());
+    state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
+
+    std::vector<Point> coefficients;
+    clock.run("solve", [&] {
+      DenseVector<Point> solution;
+      double bNorm2 = 0, rNorm2 = 0, xNorm2 = 0, transferTime = 0, setupTime = 0, relaxTime = 0;
+      tree->solveMultigrid(matrix, b, solution, options::iters.value, options::cycles.value, 1.0f,
+                           setup.verbosityFlags, bNorm2, rNorm2, xNorm2, transferTime, setupTime, relaxTime,
+                           options::iMultiplier.value);
+      echoAndRecord(false, setup.headerComments, "Solver Time (vector set / matrix set / solve):\t%f / %f / %f\n",
+                    transferTime, setupTime, relaxTime);
+      echoAndRecord(false, setup.headerComments, "Solver Error:\t%f -> %f = %f\n", std::sqrt(bNorm2),
+                    std::sqrt(rNorm2), residualRatio(bNorm2, rNorm2));
+      coefficients.assign(solution.begin(), solution.end());
+      state.counters["ratio"] = residualRatio(bNorm2, rNorm2);
+      state.counters["solveSetupS"] = setupTime;
+      state.counters["solveRelaxS"] = relaxTime;
+      state.counters["solveTransferS"] = transferTime;
+    });
+    echoAndRecord(false, setup.headerComments, "#     Solved system in: %9.1f (s), %9.1f (MB)\n",
+                  state.counters["solveS"].value, state.counters["solveMB"].value);
+    matrix = SparseMatrix<Real>();
+    b = DenseVector<Point>();
+
+    std::vector<MeshVertex> output;
+    clock.run("evaluate", [&] {
+      std::vector<Point> colors;
+      tree->evaluateAtVertices(mesh.vertices, coefficients, colors);
+      Point shift;
+      if (options::vWeight.value == 0.0f)
+        shift = meanInput - tree->integrateSolution(coefficients, depth) * (Real(1) / tree->totalWeight());
+      output = outputVertices(mesh);
+      for (std::size_t i = 0; i < output.size(); ++i) {
+        const Point3<float> color = (colors[i] + shift).template as<float>();
+        output[i][3] = color.x;
+        output[i][4] = color.y;
+        output[i][5] = color.z;
+        clampColor(output[i]);
+      }
+    });
+    bool written = false;
+    clock.run("write", [&] { written = writeOutputMesh(mesh, output, setup.headerComments); });
+    if (!written) state.SkipWithError("the output mesh could not be written");
+
+    state.counters["totalS"] = clock.total();
+    state.counters["peakMB"] = peakMemoryMB<Degree, Real>();
+    state.SetIterationTime(clock.total());
+    tree.reset();
+    // A new tree releases the node blocks of the old one.
+    ColorOctree<Degree, Real> release;
+  }
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+  b->Arg(9)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+}
+
+BENCHMARK_TEMPLATE(BM_WholeRun, 2, float)->Apply(cases);
+BENCHMARK_TEMPLATE(BM_WholeRun, 1, double)->Apply(cases);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "Usage: %s [benchmark flags] [scene folder]\n", argv[0]);
+    return 1;
+  }
+  if (argc == 2) sceneFolderArgument = argv[1];
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
