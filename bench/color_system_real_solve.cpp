@@ -17,6 +17,7 @@
 //   solveS                - the solve with one cycle (the default), of it
 //                           setupS (restrictions, coarse matrices,
 //                           diagonals) and cycleS (sweeps and transfers);
+//   items                 - clipped triangles or samples in the tree;
 //   functions, entries    - finest functions and matrix entries;
 //   nsPerFunction         - constraints + matrix + one-cycle solve, per
 //                           finest function (flat over the depths when
@@ -188,6 +189,8 @@ void BM_RealSolve(benchmark::State& state) {
     state.SetIterationTime((t2 - t0) + solveSeconds);
     state.counters["constraintsS"] = t1 - t0;
     state.counters["matrixS"] = t2 - t1;
+    state.counters["items"] =
+        static_cast<double>(samplePath ? tree.samples.size() : tree.triangles.size());
     state.counters["functions"] = functionCount;
     state.counters["entries"] = static_cast<double>(matrix.entryCount());
     state.counters["nsPerFunction"] = ((t2 - t0) + solveSeconds) * 1e9 / functionCount;
