@@ -4,6 +4,7 @@
 #ifndef VELMORA_APP_RUNPIPELINE_H
 #define VELMORA_APP_RUNPIPELINE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -27,7 +28,7 @@ int runPipeline(int /*argc*/, char** argv) {
     printUsage(argv[0]);
     return 1;
   }
-  if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(options::depth.value))) return 1;
+  if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(std::int64_t{options::depth.value}))) return 1;
   scaleValueWeight();
   if (!readLists(setup)) return 1;
 

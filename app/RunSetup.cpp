@@ -26,11 +26,11 @@ bool requiredOptionsGiven() {
   return options::in.isSet && options::out.isSet && options::scans.isSet;
 }
 
-bool settingsSupported(int finestDepth) {
+bool settingsSupported(std::int64_t finestDepth) {
   constexpr int kMaxFinestDepth = 14;
   if (finestDepth < 0 || finestDepth > kMaxFinestDepth) {
-    std::fprintf(stderr, "Unsupported --depth %d: the finest octree depth (%d) must lie in 0..%d\n",
-                 options::depth.value, finestDepth, kMaxFinestDepth);
+    std::fprintf(stderr, "Unsupported --depth %d: the finest octree depth (%lld) must lie in 0..%d\n",
+                 options::depth.value, static_cast<long long>(finestDepth), kMaxFinestDepth);
     return false;
   }
   if (options::iters.value < 0) {
@@ -44,10 +44,11 @@ bool settingsSupported(int finestDepth) {
     return false;
   }
   // The solver relaxes each depth ceil(iters * iMultiplier^j) times, the
-  // factor formed in float one multiplication after another.
+  // factor formed in float one multiplication after another. The limit is
+  // compared in double: as a float it would round up to 2^31.
   float factor = static_cast<float>(options::iters.value);
-  for (int j = 0; j <= finestDepth; ++j) {
-    if (!std::isfinite(factor) || factor < 0.0f || factor > 2147483647.0f) {
+  for (std::int64_t j = 0; j <= finestDepth; ++j) {
+    if (!std::isfinite(factor) || factor < 0.0f || static_cast<double>(factor) > 2147483647.0) {
       std::fprintf(stderr,
                    "Unsupported --iters %d with --iMultiplier %f: the sweep count of a depth must be "
                    "a finite number from 0 to 2147483647\n",

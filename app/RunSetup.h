@@ -4,6 +4,7 @@
 #ifndef VELMORA_APP_RUNSETUP_H
 #define VELMORA_APP_RUNSETUP_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ void recordBannerAndOptions(std::vector<std::string>& headerComments);
 bool requiredOptionsGiven();
 
 // Refuses, with a message on standard error, settings the run cannot
-// honour. The finest depth is that of the build's octree.
-bool settingsSupported(int finestDepth);
+// honour. The finest depth is that of the build's octree, formed from the
+// depth option without overflow.
+bool settingsSupported(std::int64_t finestDepth);
 
 // Multiplies --vWeight by 4 to the power --depth.
 void scaleValueWeight();

@@ -60,7 +60,7 @@ class Allocator {
     if (freeInBlock < count) {
       if (currentBlock + 1 >= static_cast<std::int32_t>(blocks.size())) {
         Element* block = new (std::nothrow) Element[static_cast<std::size_t>(blockSize)];
-        if (!block) failAllocation("Failed to allocate memory\n");
+        if (!block) failAllocation(kAllocationFailedMessage);
         blocks.push_back(block);
       }
       ++currentBlock;

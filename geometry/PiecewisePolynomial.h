@@ -234,7 +234,7 @@ class PiecewisePolynomial {
 
   static Piece* allocatePieces(std::uint64_t n) {
     Piece* pieces = static_cast<Piece*>(std::calloc(n, sizeof(Piece)));
-    if (!pieces) failAllocation("Failed to allocate memory\n");
+    if (!pieces) failAllocation(kAllocationFailedMessage);
     return pieces;
   }
 

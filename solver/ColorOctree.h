@@ -62,8 +62,12 @@ class ColorOctree {
   static constexpr int blockWidth = Degree + 1;
   static constexpr int blockLow = Degree == 1 ? 0 : -1;
 
-  // The finest depth for a value of the depth option.
-  static constexpr int finestDepth(int depthOption) { return Degree == 1 ? depthOption + 1 : depthOption; }
+  // The finest depth for a value of the depth option, in the option's
+  // integer type (a wider one gives it for every option value).
+  template <class Int>
+  static constexpr Int finestDepth(Int depthOption) {
+    return Degree == 1 ? depthOption + 1 : depthOption;
+  }
 
   // 3x3x3 neighbourhoods, one level per depth 0..D once finished; empty
   // before. finishTree leaves every level empty, so no level built while

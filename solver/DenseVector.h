@@ -12,7 +12,7 @@
 #include <new>
 #include <type_traits>
 
-#include "solver/AllocationFailure.h"
+#include "geometry/AllocationFailure.h"
 
 template <class T>
 class DenseVector {
@@ -92,7 +92,7 @@ class DenseVector {
     release();
     if (count == 0) return;
     elements_ = new (std::nothrow) T[static_cast<std::size_t>(count)];
-    if (elements_ == nullptr) exitOnAllocationFailure("a dense vector", static_cast<std::size_t>(count), sizeof(T));
+    if (elements_ == nullptr) failAllocation("a dense vector", static_cast<std::size_t>(count), sizeof(T));
     count_ = count;
   }
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "solver/AllocationFailure.h"
+#include "geometry/AllocationFailure.h"
 
 template <class T, std::size_t ChunkSize = 65536>
 class PackedRows {
@@ -32,7 +32,7 @@ class PackedRows {
     const std::size_t count = static_cast<std::size_t>(n);
     if (chunks_.empty() || used_ + count > ChunkSize) {
       T* chunk = new (std::nothrow) T[ChunkSize];
-      if (chunk == nullptr) exitOnAllocationFailure("a chunk of packed rows", ChunkSize, sizeof(T));
+      if (chunk == nullptr) failAllocation("a chunk of packed rows", ChunkSize, sizeof(T));
       chunks_.emplace_back(chunk);
       used_ = 0;
     }

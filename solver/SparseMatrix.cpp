@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "solver/AllocationFailure.h"
+#include "geometry/AllocationFailure.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 template <class T>
 T* allocateZeroed(std::int32_t count, const char* what) {
   void* block = std::calloc(static_cast<std::size_t>(count), sizeof(T));
-  if (block == nullptr) exitOnAllocationFailure(what, static_cast<std::size_t>(count), sizeof(T));
+  if (block == nullptr) failAllocation(what, static_cast<std::size_t>(count), sizeof(T));
   return static_cast<T*>(block);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/EndToEndScene.h"
@@ -165,4 +166,37 @@ TEST_F(EndToEnd, NoScanSeenGivesBlackAndAZeroErrorRatio) {
             table.comments.end());
   const auto& vertices = table.element("vertex");
   for (long long k = 0; k < vertices.count; ++k) ASSERT_EQ(vertices.value(k, "red"), 0) << k;
+}
+
+// Under a limit on its address space the run either completes or ends with
+// a message and status 1 at whichever allocation fails first; it never
+// aborts, and a failed run leaves nothing in the output's folder.
+TEST_F(EndToEnd, MemoryThatRunsOutEndsWithAMessageAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limits allow";
+#endif
+  std::string manyScans;
+  for (int copy = 0; copy < 20; ++copy) manyScans += testsupport::readFile(scene->grids.scanList) + "\n";
+  std::string manyXForms;
+  for (int copy = 0; copy < 20; ++copy) manyXForms += testsupport::readFile(scene->grids.transformList) + "\n";
+  const std::string scans = scene->out("many-scans.txt");
+  const std::string xForms = scene->out("many-xforms.txt");
+  testsupport::writeFile(scans, manyScans);
+  testsupport::writeFile(xForms, manyXForms);
+
+  int failed = 0;
+  for (unsigned long long mib = 8; mib <= 40; mib += 2) {
+    testsupport::TempDir folder;
+    const std::string out = folder.file("limited.ply");
+    const auto result = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", scans, "--xForms", xForms,
+                                    "--depth", "5"},
+                                   {mib << 20, 0});
+    ASSERT_EQ(result.signal, 0) << mib << " MiB: " << result.err;
+    ASSERT_TRUE(result.status == 0 || result.status == 1) << mib << " MiB: " << result.status << result.err;
+    if (result.status == 0) continue;
+    ++failed;
+    EXPECT_NE(result.err.find("allocat"), std::string::npos) << mib << " MiB: " << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << mib << " MiB";
+  }
+  EXPECT_GT(failed, 0);
 }

@@ -76,6 +76,10 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
       {"--iters", "-1"},          {"--scale", "0"},         {"--scale", "nan"},
       {"--scale", "-2"},          {"--iMultiplier", "1e30"}, {"--iters", "2000000000", "--iMultiplier", "2"},
       {"--iMultiplier", "-1"},
+      // The finest depth of a primal build and the largest sweep count are
+      // formed without overflow: 2^31 is one more than a sweep count can be.
+      {"--primal", "--depth", "2147483647"}, {"--iters", "2147483647", "--iMultiplier", "1"},
+      {"--iters", "2147483647"},
   };
   for (const auto& extra : refused) {
     const auto run = runVelmora(r.args(extra));
@@ -83,8 +87,21 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
     EXPECT_NE(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
   }
   for (const auto& extra : std::vector<std::vector<std::string>>{
-           {"--depth", "0"}, {"--depth", "14"}, {"--primal", "--depth", "-1"}, {"--iMultiplier", "0"}}) {
+           {"--depth", "0"}, {"--depth", "14"}, {"--primal", "--depth", "-1"}, {"--iMultiplier", "0"},
+           {"--iters", "2147483520", "--iMultiplier", "1"}}) {
     const auto run = runVelmora(r.args(extra));
     EXPECT_EQ(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
   }
+}
+
+TEST(RunSetup, LargestDepthAndSweepCountAreRefusedWithTheirValues) {
+  Required r;
+  const auto depth = runVelmora(r.args({"--primal", "--depth", "2147483647"}));
+  EXPECT_EQ(depth.status, 1);
+  EXPECT_EQ(depth.err, "Unsupported --depth 2147483647: the finest octree depth (2147483648) must lie in 0..14\n");
+  const auto iters = runVelmora(r.args({"--iters", "2147483647", "--iMultiplier", "1"}));
+  EXPECT_EQ(iters.status, 1);
+  EXPECT_EQ(iters.err,
+            "Unsupported --iters 2147483647 with --iMultiplier 1.000000: the sweep count of a depth must be a finite "
+            "number from 0 to 2147483647\n");
 }

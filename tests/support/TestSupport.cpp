@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +40,17 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-RunResult runVelmora(const std::vector<std::string>& args) {
+namespace {
+
+void limit(int resource, unsigned long long bytes) {
+  if (bytes == 0) return;
+  const rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  if (setrlimit(resource, &value) != 0) _exit(127);
+}
+
+}  // namespace
+
+RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits) {
   TempDir scratch;
   const std::string outPath = scratch.file("stdout");
   const std::string errPath = scratch.file("stderr");
@@ -54,6 +65,8 @@ RunResult runVelmora(const std::vector<std::string>& args) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    limit(RLIMIT_AS, limits.addressSpaceBytes);
+    limit(RLIMIT_FSIZE, limits.fileSizeBytes);
     std::vector<char*> argv;
     std::string program = VELMORA_EXE;
     argv.push_back(program.data());
@@ -67,6 +80,7 @@ RunResult runVelmora(const std::vector<std::string>& args) {
   waitpid(child, &status, 0);
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;

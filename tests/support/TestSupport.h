@@ -29,13 +29,21 @@ bool fileExists(const std::string& path);
 
 struct RunResult {
   int status = -1;   // exit status, or -1 when the process did not exit normally
+  int signal = 0;    // the signal that ended the process, 0 when it exited
   std::string out;   // standard output
   std::string err;   // standard error
 };
 
+// Resource limits of a run (0: none): its address space and the size of any
+// file it writes, in bytes.
+struct RunLimits {
+  unsigned long long addressSpaceBytes = 0;
+  unsigned long long fileSizeBytes = 0;
+};
+
 // Runs the velmora executable with the given arguments (no shell involved),
 // standard input closed, and returns its exit status and output.
-RunResult runVelmora(const std::vector<std::string>& args);
+RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits = {});
 
 // Captures what the calling process writes to standard output (file
 // descriptor 1, C stdio included) between construction and take().
