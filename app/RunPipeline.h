@@ -10,6 +10,7 @@
 
 #include "app/MeshStage.h"
 #include "app/NoSolverStage.h"
+#include "app/OutputChecks.h"
 #include "app/RunSetup.h"
 #include "app/SolveStage.h"
 #include "app/TreeStage.h"
@@ -29,8 +30,10 @@ int runPipeline(int /*argc*/, char** argv) {
     return 1;
   }
   if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(std::int64_t{options::depth.value}))) return 1;
+  if (!outputCanBeCreated()) return 1;
   scaleValueWeight();
   if (!readLists(setup)) return 1;
+  if (!outputOverwritesNoInput(setup)) return 1;
 
   PreparedMesh mesh;
   if (!readAndPrepareMesh(mesh)) return 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "io/PlyFile/PlyFile.h"
+#include "platform/TemporaryOutputFile.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
                              const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                              int propertyCount, PlyFormat format, const std::vector<std::string>& comments) {
   const char* elementNames[2] = {"vertex", "face"};
-  float version = 0;
-  PlyFile* ply = ply_open_output(fileName.c_str(), 2, elementNames, format, &version);
+  platform::TemporaryOutputFile file(ply_file_name(fileName));
+  PlyFile* ply = ply_open_output_stream(file.stream(), 2, elementNames, format);
   if (!ply) return 0;
 
   ply_element_count(ply, "vertex", static_cast<int>(vertices.size()));
@@ -52,6 +53,8 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
     indices[2] = t[2];
     ply_write_record(ply, &face);
   }
+  // Closing flushes the rest; a close that fails ends the process, and the
+  // temporary file goes with it.
   ply_dispose_file(ply);
-  return 1;
+  return file.commit() ? 1 : 0;
 }

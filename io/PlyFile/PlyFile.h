@@ -17,6 +17,7 @@
 #define VELMORA_IO_PLYFILE_PLYFILE_H
 
 #include <cstdio>
+#include <string>
 
 #include "io/PlyFile/PlyLineReader.h"
 #include "io/PlyFile/PlyRecords.h"
@@ -28,6 +29,9 @@
 // ".ply". The caller frees the result.
 char* ply_make_file_name(const char* fileName);
 
+// The same as a string: the name of the file the library opens for a name.
+std::string ply_file_name(const std::string& fileName);
+
 // Creates the file (binary writing) and starts a record for it; null, with
 // no message, when the file cannot be created. Stores 1.0 in *version.
 PlyFile* ply_open_output(const char* fileName, int elementCount, const char* const* elementNames,
@@ -37,6 +41,12 @@ PlyFile* ply_open_output(const char* fileName, int elementCount, const char* con
 // format 4 replaced by the host's binary order. Null for a null stream.
 PlyFile* ply_start_output(std::FILE* stream, int elementCount, const char* const* elementNames,
                           PlyFormat format);
+
+// Like ply_open_output on a stream the caller opened for binary writing and
+// has not used: the record gives it the library's large buffer and closes it
+// in ply_dispose_file. Null for a null stream.
+PlyFile* ply_open_output_stream(std::FILE* stream, int elementCount, const char* const* elementNames,
+                                PlyFormat format);
 
 // Opens the file (binary reading) and parses its header; null, with no
 // message, when it cannot be opened or is not a PLY file.

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "io/PlyFile/PlyFile.h"
@@ -11,4 +12,11 @@ char* ply_make_file_name(const char* fileName) {
   std::memcpy(name, fileName, length + 1);
   if (!hasSuffix) std::memcpy(name + length, suffix, sizeof suffix);
   return name;
+}
+
+std::string ply_file_name(const std::string& fileName) {
+  char* name = ply_make_file_name(fileName.c_str());
+  std::string result(name);
+  std::free(name);
+  return result;
 }

@@ -55,20 +55,25 @@ void releaseTexts(char** texts, int count) {
   std::free(texts);
 }
 
-// Opens a file with a stream buffer large enough that a whole mesh goes
-// through few system calls; the buffer is returned for the caller to keep.
-std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer) {
+// Gives a stream that has not been used yet a buffer large enough that a
+// whole mesh goes through few system calls; the buffer (null when the stream
+// keeps its own) is returned for the caller to keep until the stream closes.
+char* attachBuffer(std::FILE* stream) {
   constexpr std::size_t bufferBytes = 1 << 18;
+  char* buffer = static_cast<char*>(PLY_ALLOC(bufferBytes));
+  if (std::setvbuf(stream, buffer, _IOFBF, bufferBytes) != 0) {
+    std::free(buffer);
+    return nullptr;
+  }
+  return buffer;
+}
+
+// Opens a file (".ply" appended unless present) with a large stream buffer.
+std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer) {
   char* name = ply_make_file_name(fileName);
   std::FILE* stream = std::fopen(name, mode);
   std::free(name);
-  *buffer = nullptr;
-  if (!stream) return nullptr;
-  *buffer = static_cast<char*>(PLY_ALLOC(bufferBytes));
-  if (std::setvbuf(stream, *buffer, _IOFBF, bufferBytes) != 0) {
-    std::free(*buffer);
-    *buffer = nullptr;
-  }
+  *buffer = stream ? attachBuffer(stream) : nullptr;
   return stream;
 }
 
@@ -103,12 +108,20 @@ PlyFile* ply_start_output(std::FILE* stream, int elementCount, const char* const
 
 PlyFile* ply_open_output(const char* fileName, int elementCount, const char* const* elementNames,
                          PlyFormat format, float* version) {
-  char* buffer = nullptr;
-  std::FILE* stream = openBuffered(fileName, "wb", &buffer);
+  char* name = ply_make_file_name(fileName);
+  std::FILE* stream = std::fopen(name, "wb");
+  std::free(name);
+  PlyFile* plyFile = ply_open_output_stream(stream, elementCount, elementNames, format);
+  if (plyFile && version) *version = plyFile->version;
+  return plyFile;
+}
+
+PlyFile* ply_open_output_stream(std::FILE* stream, int elementCount, const char* const* elementNames,
+                                PlyFormat format) {
   if (!stream) return nullptr;
+  char* buffer = attachBuffer(stream);
   PlyFile* plyFile = ply_start_output(stream, elementCount, elementNames, format);
   plyFile->streamBuffer = buffer;
-  if (version) *version = plyFile->version;
   return plyFile;
 }
 

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/EndToEndScene.h"
 
@@ -85,9 +89,8 @@ TEST_F(EndToEnd, FailuresGiveAMessageAndAFailingStatus) {
 
   const auto noFolder = run(scene->meshLittle, scene->out("no/such/folder/out.ply"), {"--noSolver"});
   EXPECT_EQ(noFolder.status, 1);
-  EXPECT_NE(noFolder.err.find("Failed to create the output mesh: " + scene->out("no/such/folder/out.ply")),
-            std::string::npos)
-      << noFolder.err;
+  EXPECT_EQ(noFolder.err, "Cannot create the output mesh " + scene->out("no/such/folder/out.ply") + ": the folder " +
+                              scene->out("no/such/folder") + " does not exist or is not writable\n");
 
   // A scan that cannot be read is reported and the run goes on with the others.
   const std::string list = scene->out("scans-with-missing.txt");
@@ -199,4 +202,133 @@ TEST_F(EndToEnd, MemoryThatRunsOutEndsWithAMessageAndStatusOne) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << mib << " MiB";
   }
   EXPECT_GT(failed, 0);
+}
+
+// An output that would overwrite one of the run's inputs is refused before
+// any work, whatever name it is given, and the input is left as it was.
+TEST_F(EndToEnd, AnOutputThatIsAnInputIsRefused) {
+  testsupport::TempDir dir;
+  namespace fs = std::filesystem;
+  const std::string mesh = dir.file("mesh.ply");
+  fs::copy_file(scene->meshLittle, mesh);
+  std::vector<std::string> scans, xForms;
+  for (std::size_t i = 0; i < scene->grids.scans.size(); ++i) {
+    scans.push_back(dir.file("grid" + std::to_string(i) + ".ply"));
+    fs::copy_file(scene->grids.scans[i], scans.back());
+    xForms.push_back(dir.file("xf" + std::to_string(i) + ".ply"));  // a transform whose name ends in .ply
+    fs::copy_file(scene->grids.transforms[i], xForms.back());
+  }
+  const std::string scanList = dir.file("scans.ply");
+  const std::string xFormList = dir.file("xforms.ply");
+  std::string scanText, xFormText;
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    scanText += scans[i] + "\n";
+    xFormText += xForms[i] + "\n";
+  }
+  testsupport::writeFile(scanList, scanText);
+  testsupport::writeFile(xFormList, xFormText);
+  fs::create_directory(dir.file("elsewhere"));
+  fs::create_hard_link(scans[1], dir.file("elsewhere/hard.ply"));
+  fs::create_symlink(mesh, dir.file("elsewhere/link.ply"));
+
+  struct Case {
+    std::string out;       // --out as given
+    std::string written;   // the file the output would be written to
+    std::string kind;
+    std::string input;
+  };
+  const std::vector<Case> cases{
+      {dir.path() + "/./mesh", dir.path() + "/./mesh.ply", "input mesh", mesh},
+      {dir.file("elsewhere/link.ply"), dir.file("elsewhere/link.ply"), "input mesh", mesh},
+      {dir.file("elsewhere/hard.ply"), dir.file("elsewhere/hard.ply"), "scan", scans[1]},
+      {dir.file("elsewhere/../xf2"), dir.file("elsewhere/../xf2.ply"), "transform", xForms[2]},
+      {scanList, scanList, "scan list", scanList},
+      {xFormList, xFormList, "transform list", xFormList},
+  };
+  for (const Case& c : cases) {
+    const std::string before = testsupport::readFile(c.input);
+    const auto result = runVelmora(
+        {"--in", mesh, "--out", c.out, "--scans", scanList, "--xForms", xFormList, "--depth", "4", "--noSolver"});
+    EXPECT_EQ(result.status, 1) << c.out;
+    EXPECT_EQ(result.err, "The output mesh " + c.written + " would overwrite the " + c.kind + " " + c.input + "\n")
+        << c.out;
+    EXPECT_EQ(result.out, "") << c.out;
+    EXPECT_EQ(testsupport::readFile(c.input), before) << c.out;
+  }
+}
+
+// The output's folder is checked before any file is read; the message says
+// why the output cannot be created.
+TEST_F(EndToEnd, AnOutputThatCannotBeCreatedIsRefusedBeforeAnyFileIsRead) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.ply"));
+  const std::string missingList = dir.file("missing-list.txt");
+  struct Case {
+    std::string out;
+    std::string message;
+  };
+  std::vector<Case> cases{
+      {dir.file("none/out"), "Cannot create the output mesh " + dir.file("none/out.ply") + ": the folder " +
+                                 dir.file("none") + " does not exist or is not writable\n"},
+      {dir.file("folder"), "Cannot create the output mesh " + dir.file("folder.ply") + ": it is a folder\n"},
+  };
+  if (geteuid() != 0) {  // permissions do not bind the superuser
+    std::filesystem::create_directory(dir.file("locked"));
+    testsupport::writeFile(dir.file("readonly.ply"), "kept\n");
+    std::filesystem::permissions(dir.file("readonly.ply"), std::filesystem::perms::owner_read);
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    cases.push_back({dir.file("locked/out.ply"), "Cannot create the output mesh " + dir.file("locked/out.ply") +
+                                                     ": the folder " + dir.file("locked") +
+                                                     " does not exist or is not writable\n"});
+    cases.push_back({dir.file("readonly.ply"),
+                     "Cannot create the output mesh " + dir.file("readonly.ply") + ": the file is not writable\n"});
+  }
+  for (const Case& c : cases) {
+    const auto result = runVelmora({"--in", dir.file("missing-mesh.ply"), "--out", c.out, "--scans", missingList});
+    EXPECT_EQ(result.status, 1) << c.out;
+    EXPECT_EQ(result.err, c.message) << c.out;
+  }
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(testsupport::readFile(dir.file("readonly.ply")), "kept\n");
+  }
+}
+
+// The output is written next to its final name and takes that name only when
+// complete: a write that fails (here at the file-size limit, where the PLY
+// library ends the run) leaves the earlier file as it was and nothing else;
+// a successful one replaces it, keeping its permissions.
+TEST_F(EndToEnd, AFailedWriteLeavesTheEarlierOutputAsItWas) {
+  testsupport::TempDir dir;
+  const std::string out = dir.file("out.ply");
+  testsupport::writeFile(out, "earlier output\n");
+  std::filesystem::permissions(out, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read);
+  const auto onlyTheOutput = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    return names == std::vector<std::string>{"out.ply"};
+  };
+  for (const bool solve : {false, true}) {
+    std::vector<std::string> options;
+    if (!solve) options.push_back("--noSolver");
+    const std::vector<std::string> args{"--in",           scene->meshLittle,          "--out",   out,
+                                        "--scans",        scene->grids.scanList,      "--xForms", scene->grids.transformList,
+                                        "--depth",        "4"};
+    std::vector<std::string> all = args;
+    all.insert(all.end(), options.begin(), options.end());
+    const auto failed = runVelmora(all, {0, 4096});
+    EXPECT_EQ(failed.signal, 0) << solve;
+    EXPECT_EQ(failed.status, 1) << solve;
+    EXPECT_NE(failed.err.find("PLY ERROR: fwrite() failed -- aborting."), std::string::npos) << failed.err;
+    EXPECT_EQ(testsupport::readFile(out), "earlier output\n") << solve;
+    EXPECT_TRUE(onlyTheOutput()) << solve;
+  }
+  const auto written = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", scene->grids.scanList,
+                                   "--xForms", scene->grids.transformList, "--depth", "4"});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(onlyTheOutput());
+  EXPECT_LT(endtoend::largestCornerDistance(scene->mesh, fixture::readPlyTable(out)), 1e-5);
+  EXPECT_EQ(std::filesystem::status(out).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 }

@@ -4,7 +4,9 @@
 
 #include <limits>
 
+#include "console/OptionTable.h"
 #include "io/MeshTestData.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -53,4 +55,23 @@ TEST(OutputStage, ClampLeavesInRangeAndNotANumberAlone) {
   EXPECT_EQ(v[3], 12.5f);
   EXPECT_TRUE(std::isnan(v[4]));
   EXPECT_EQ(v[5], 0.0f);
+}
+
+// The final write reports its own failure (here the output's folder went
+// away after the set-up checks).
+TEST(OutputStage, AnOutputThatCannotBeCreatedIsReported) {
+  testsupport::TempDir dir;
+  PreparedMesh mesh;
+  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
+  mesh.triangles = {meshtest::triangle(0, 1, 2)};
+  mesh.format = PLY_ASCII;
+  const std::string given = options::out.value;
+  options::out.value = dir.file("gone/out");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(writeOutputMesh(mesh, outputVertices(mesh), {}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create the output mesh: " + dir.file("gone/out") + "\n");
+  options::out.value = dir.file("out");
+  EXPECT_TRUE(writeOutputMesh(mesh, outputVertices(mesh), {}));
+  EXPECT_TRUE(testsupport::fileExists(dir.file("out.ply")));
+  options::out.value = given;
 }
