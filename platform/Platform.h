@@ -3,8 +3,9 @@
 // generator, and number conversions with the results of the original run
 // time (saturating text-to-integer, x86 truncation of doubles).
 //
-// Everything host-specific lives in Platform.cpp; the rest of the code calls
-// only these functions.
+// Everything host-specific lives in this folder (here, and the file services
+// of FileSystem.h and TemporaryOutputFile.h); the rest of the code calls only
+// these functions.
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
 

@@ -187,8 +187,14 @@ TEST_F(EndToEnd, MemoryThatRunsOutEndsWithAMessageAndStatusOne) {
   testsupport::writeFile(scans, manyScans);
   testsupport::writeFile(xForms, manyXForms);
 
+  // The smallest limit under which the program starts at all (its usage
+  // text); below it the loader cannot map the program's libraries.
+  unsigned long long start = 4;
+  while (start < 256 && runVelmora({}, {start << 20, 0}).status != 1) ++start;
+  ASSERT_LT(start, 256u);
+
   int failed = 0;
-  for (unsigned long long mib = 8; mib <= 40; mib += 2) {
+  for (unsigned long long mib = start; mib <= start + 32; mib += 2) {
     testsupport::TempDir folder;
     const std::string out = folder.file("limited.ply");
     const auto result = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", scans, "--xForms", xForms,
