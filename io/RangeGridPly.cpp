@@ -8,7 +8,11 @@
 #include <cstring>
 
 #include "io/ObjInfoGridSize.h"
+#include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyInputFile.h"
+#include "io/PlyListRecord.h"
+#include "io/ScanColorProperties.h"
 
 namespace {
 
@@ -34,41 +38,16 @@ const PropertyDescription vertexProperties[] = {
 };
 
 // One "range_grid" record: an unsigned-char count and the int items.
-struct CellRecord {
-  unsigned char count;
-  std::int32_t* indices;
-};
+using CellRecord = PlyListRecord<unsigned char>;
 
 const PropertyDescription cellProperty = {"vertex_indices",
                                           PLY_INT,
                                           PLY_INT,
-                                          static_cast<std::int32_t>(offsetof(CellRecord, indices)),
+                                          static_cast<std::int32_t>(offsetof(CellRecord, items)),
                                           1,
                                           PLY_UCHAR,
                                           PLY_UCHAR,
                                           static_cast<std::int32_t>(offsetof(CellRecord, count))};
-
-// The file opened for reading with its element names; closed on leaving.
-class OpenPly {
- public:
-  explicit OpenPly(const char* fileName) { ply_ = ply_open_input(fileName, &elementCount_, &names_); }
-  ~OpenPly() {
-    if (!ply_) return;
-    ply_release_names(names_, elementCount_);
-    ply_dispose_file(ply_);
-  }
-  OpenPly(const OpenPly&) = delete;
-  OpenPly& operator=(const OpenPly&) = delete;
-
-  PlyFile* ply() const { return ply_; }
-  int elementCount() const { return elementCount_; }
-  const char* name(int i) const { return names_[i]; }
-
- private:
-  PlyFile* ply_ = nullptr;
-  int elementCount_ = 0;
-  char** names_ = nullptr;
-};
 
 // The raster size from the obj_info texts; false when a dimension is
 // missing, not positive, or the cell count is above 2^31 - 1.
@@ -78,11 +57,16 @@ bool readGridDimensions(const PlyFile* ply, std::int32_t& columns, std::int32_t&
   return columns > 0 && rows > 0 && gridCellCount(columns, rows, cells);
 }
 
-void readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices) {
+// False, with a message, when the vertices lack a colour channel.
+bool readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices, const char* fileName) {
   for (const PropertyDescription& property : vertexProperties)
     ply_request_property(ply, "vertex", &property);
+  const ElementDescription* element = ply_lookup_element(ply, "vertex");
+  const auto has = [element](const char* name) { return ply_find_property(element, name) >= 0; };
+  if (!scanHasColorProperties(has, fileName)) return false;
   vertices.assign(static_cast<std::size_t>(count), GridVertex{});
   for (GridVertex& vertex : vertices) ply_get_element(ply, &vertex);
+  return true;
 }
 
 // Records in row order; a cell takes the index of a one-item list.
@@ -90,10 +74,9 @@ void readCells(PlyFile* ply, IndexGrid& grid) {
   ply_request_property(ply, "range_grid", &cellProperty);
   for (int r = 0; r < grid.height; ++r)
     for (int c = 0; c < grid.width; ++c) {
-      CellRecord record = {0, nullptr};
+      CellRecord record;
       ply_get_element(ply, &record);
-      if (record.count == 1) grid.cell(c, r) = record.indices[0];
-      std::free(record.indices);
+      if (record.count == 1) grid.cell(c, r) = record.items[0];
     }
 }
 
@@ -108,12 +91,9 @@ std::int64_t firstBadCell(const IndexGrid& grid, std::size_t vertexCount) {
   return -1;
 }
 
-}  // namespace
-
-int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
-                     PlyFormat& format) {
-  indexGrid.clear();
-  OpenPly file(fileName);
+int readGridFile(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
+                 PlyFormat& format) {
+  PlyInputFile file(fileName);
   PlyFile* ply = file.ply();
   if (!ply) {
     std::fprintf(stderr, "Failed to open range grid (missing file or not a PLY file): %s\n",
@@ -135,7 +115,7 @@ int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, In
     PropertyDescription** properties = ply_query_element(ply, name, &recordCount, &propertyCount);
     ply_release_properties(properties, propertyCount);
     if (std::strcmp(name, "vertex") == 0) {
-      readVertices(ply, recordCount, vertices);
+      if (!readVertices(ply, recordCount, vertices, fileName)) return 0;
     } else if (std::strcmp(name, "range_grid") == 0) {
       const std::int64_t cellCount = std::int64_t(columns) * rows;
       if (recordCount != cellCount) {
@@ -164,8 +144,25 @@ int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, In
     const int row = static_cast<int>(bad % indexGrid.height);
     std::fprintf(stderr, "Grid cell ( %d , %d ) refers to vertex %d of %d in: %s\n", column, row,
                  indexGrid.values[bad], static_cast<int>(vertices.size()), fileName);
-    indexGrid.clear();
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
+                     PlyFormat& format) {
+  indexGrid.clear();
+  // A malformed header or records are refused like a file that cannot be
+  // read: the library's message names the file, and the grid has no cells.
+  PlyFatalThrows fatalThrows;
+  int result = 0;
+  try {
+    result = readGridFile(fileName, vertices, indexGrid, format);
+  } catch (const PlyFatalError&) {
+    result = 0;
+  }
+  if (!result) indexGrid.clear();
+  return result;
 }

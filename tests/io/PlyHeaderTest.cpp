@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "tests/io/PlyTestFiles.h"
 
+using plytest::inFile;
 using plytest::InputPly;
 using plytest::writePly;
 using testsupport::readFile;
@@ -120,7 +121,7 @@ TEST(PlyHeaderWriterDeathTest, BadFormatsCodesAndElementsEndTheProcess) {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, 5, nullptr);
         ply_header_complete(out);
       },
-      testing::ExitedWithCode(255), "^ply_header_complete: bad file type = 5\n$");
+      testing::ExitedWithCode(255), inFile("^ply_header_complete: bad file type = 5\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
@@ -128,19 +129,19 @@ TEST(PlyHeaderWriterDeathTest, BadFormatsCodesAndElementsEndTheProcess) {
         ply_describe_property(out, "vertex", &bad);
         ply_header_complete(out);
       },
-      testing::ExitedWithCode(255), "^write_scalar_type: bad data code = 17\n$");
+      testing::ExitedWithCode(255), inFile("^write_scalar_type: bad data code = 17\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
         ply_element_count(out, "face", 3);
       },
-      testing::ExitedWithCode(255), "^ply_element_count: can't find element 'face'\n$");
+      testing::ExitedWithCode(255), inFile("^ply_element_count: can't find element 'face'\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
         ply_elements_setup(out, "Vertex");
       },
-      testing::ExitedWithCode(255), "^ply_elements_setup: can't find element 'Vertex'\n$");
+      testing::ExitedWithCode(255), inFile("^ply_elements_setup: can't find element 'Vertex'\n$", path + ".ply"));
 }
 
 TEST(PlyHeaderWriter, DescribingAnUnknownElementOnlyPrints) {
@@ -316,7 +317,9 @@ TEST(PlyHeaderReaderDeathTest, RecordCountsMustBeNonNegativeAndFitTheFile) {
   };
   for (const auto& c : cases) {
     const std::string path = writePly(dir, "c.ply", c.contents);
-    EXPECT_EXIT({ InputPly in(path); }, testing::ExitedWithCode(255), c.message);
+    const std::string message = c.message;
+    EXPECT_EXIT({ InputPly in(path); }, testing::ExitedWithCode(255),
+                message.back() == '$' ? inFile(message, path) : message);
   }
 }
 

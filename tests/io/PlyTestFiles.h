@@ -60,6 +60,12 @@ inline PropertyDescription list(const char* name, PlyScalarType countFileType,
   return {name, fileType, memoryType, offset, 1, countFileType, countMemoryType, countOffset};
 }
 
+// The pattern of a fatal message (a pattern ending in "\n$") followed, as
+// the library prints it, by the line naming the file it concerns.
+inline std::string inFile(const std::string& messagePattern, const std::string& path) {
+  return messagePattern.substr(0, messagePattern.size() - 1) + "In PLY file: " + path + "\n$";
+}
+
 // The text of the file without its header.
 inline std::string bodyOf(const std::string& file) {
   const std::string marker = "end_header\n";

@@ -70,14 +70,19 @@ void expectNear(const Point3<float>& a, const Point3<float>& b, double tolerance
 }
 
 // A small range grid written by the fixture: 3 x 2 cells, cell (1, 0) empty.
+// Vertex k lies at depth 3 + k on the ray of its cell (c, r), where
+// x/z = 0.1 + 0.05 c and y/z = -0.2 + 0.05 r, so that the raster projection
+// can be fitted.
 fixture::RangeGridData smallGridData() {
   fixture::RangeGridData data;
   data.width = 3;
   data.height = 2;
   data.cells = {0, -1, 1, 2, 3, 4};
+  const int cellOf[5][2] = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
   for (int k = 0; k < 5; k++) {
     fixture::ScanPoint p;
-    p.scannerPosition = {0.5 * k, 1.0 - k, 3.0 + k};
+    const double z = 3.0 + k;
+    p.scannerPosition = {(0.1 + 0.05 * cellOf[k][0]) * z, (-0.2 + 0.05 * cellOf[k][1]) * z, z};
     p.scannerNormal = fixture::normalized({1.0, 0.5 * k, -1.0});
     p.color = {10.0 * k, 100, 250};
     data.points.push_back(p);
@@ -187,7 +192,8 @@ TYPED_TEST(RangeGridTest, FailedReadsLeaveNoCellsToSample) {
   RangeGrid<Real> grid;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(grid.read(dir.file("scan.ply").c_str(), dir.file("short.xf").c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to read matrix coordinate: (3, 3)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to read matrix coordinate: (3, 3) from " + dir.file("short.xf") + "\n");
   EXPECT_EQ(grid.indexGrid.width, 0);
   EXPECT_TRUE(grid.indexGrid.values.empty());
   EXPECT_EQ(grid.vertices.size(), 5u);  // not moved into the mesh frame

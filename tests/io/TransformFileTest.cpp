@@ -30,7 +30,7 @@ TYPED_TEST(TransformFile, BothPathsReadRowByRowInFloatPrecision) {
   using Real = TypeParam;
   TempDir dir;
   const std::string path = dir.file("a.xf");
-  testsupport::writeFile(path, "1 2 3 0.1\n  5 6 7 8\n9\t10 11 12\n0 0 0 1 and anything after\n");
+  testsupport::writeFile(path, "1 2 3 0.1\n  5 6 7 8\n9\t10 12 12\n0 0 0 1 and anything after\n");
   XForm4x4<Real> grid;
   std::string err;
   ASSERT_TRUE(readRangeGridTransformQuietly(path, grid, err));
@@ -54,10 +54,10 @@ TYPED_TEST(TransformFile, ShortFileOnTheRangeGridPathKeepsWhatWasRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.25 0", "Failed to read matrix coordinate: (3, 3)\n"},
-      {"1 0 0 0 0 1 0 0 0 0 1 0", "Failed to read matrix coordinate: (0, 3)\n"},
-      {"1 0 0 0 0 x", "Failed to read matrix coordinate: (1, 1)\n"},
-      {"", "Failed to read matrix coordinate: (0, 0)\n"},
+      {"1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.25 0", "Failed to read matrix coordinate: (3, 3) from "},
+      {"1 0 0 0 0 1 0 0 0 0 1 0", "Failed to read matrix coordinate: (0, 3) from "},
+      {"1 0 0 0 0 x", "Failed to read matrix coordinate: (1, 1) from "},
+      {"", "Failed to read matrix coordinate: (0, 0) from "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents);
@@ -67,7 +67,7 @@ TYPED_TEST(TransformFile, ShortFileOnTheRangeGridPathKeepsWhatWasRead) {
     transform(3, 3) = 7;
     std::string err;
     EXPECT_FALSE(readRangeGridTransformQuietly(path, transform, err));
-    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(err, c.message + path + "\n");
     EXPECT_EQ(transform(3, 3), 7);
   }
   // The fifteen numbers that were read are in place.
