@@ -51,6 +51,16 @@ bool singularLinearPart(const XForm4x4<Real>& transform) {
   return !(std::abs(det) > kTransformSingularRatio * rowLengths);
 }
 
+// True when the inverse, formed in float, is finite. Points are carried in
+// float arithmetic in both builds, so a matrix whose float inverse breaks
+// down (an overall scale of 1e-30, say) cannot place a scan in either.
+template <class Real>
+bool finiteFloatInverse(const XForm4x4<Real>& transform) {
+  XForm4x4<float> asFloat;
+  for (int i = 0; i < 16; i++) asFloat.elements[i] = static_cast<float>(transform.elements[i]);
+  return allElementsFinite(XForm4x4<float>(asFloat.adjugateInverse()));
+}
+
 // Checks a transform read whole: false after "Transform in %s is not usable:
 // <reason>\n" for non-finite or huge entries or a singular 3 x 3 part; a
 // bottom row other than (0, 0, 0, 1) ends the process (requireAffine).
@@ -64,8 +74,7 @@ bool checkTransform(XForm4x4<Real>& transform, const char* fileName) {
     for (int i = 0; i < 16 && !reason; i++)
       if (std::abs(static_cast<double>(transform.elements[i])) > kTransformLargestEntry)
         reason = "an entry is larger than 1e9 in magnitude";
-    if (!reason && (singularLinearPart(transform) ||
-                    !allElementsFinite(XForm4x4<Real>(transform.adjugateInverse()))))
+    if (!reason && (singularLinearPart(transform) || !finiteFloatInverse(transform)))
       reason = "its 3 x 3 part is singular";
   }
   if (!reason) return true;

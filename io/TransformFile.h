@@ -15,7 +15,7 @@
 // usable: <reason>\n" naming the file: an entry that is not a finite number,
 // an entry above kTransformLargestEntry in magnitude, or a singular 3 x 3
 // part (its determinant at most kTransformSingularRatio times the product of
-// its row lengths, or an inverse that is not finite in the real type). The
+// its row lengths, or an inverse that is not finite when formed in float). The
 // range-grid path then leaves its scan out; the scan-mesh path ends the
 // process with status 1, as for a short file.
 #ifndef VELMORA_IO_TRANSFORMFILE_H

@@ -2,7 +2,6 @@
 // elements and properties, comments and obj_info, malformed headers.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,19 +12,12 @@
 
 using plytest::inFile;
 using plytest::InputPly;
+using plytest::openDescriptorCount;
 using plytest::writePly;
 using testsupport::readFile;
 using testsupport::TempDir;
 
 namespace {
-
-int openDescriptorCount() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
-}
 
 TEST(PlyFileName, AppendsSuffixUnlessNameEndsInExactlyDotPly) {
   const struct {

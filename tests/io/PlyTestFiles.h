@@ -3,6 +3,8 @@
 #ifndef VELMORA_TESTS_IO_PLYTESTFILES_H
 #define VELMORA_TESTS_IO_PLYTESTFILES_H
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,6 +31,15 @@ struct InputPly {
   InputPly(const InputPly&) = delete;
   InputPly& operator=(const InputPly&) = delete;
 };
+
+// The number of file descriptors the process has open.
+inline int openDescriptorCount() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
+  return count;
+}
 
 // Writes `contents` to `name` in the folder and returns its path.
 inline std::string writePly(const testsupport::TempDir& dir, const std::string& name,

@@ -317,3 +317,62 @@ TYPED_TEST(RangeGridTest, PinholeScanFromFilesProjectsBackOntoItsRaster) {
     }
   EXPECT_GT(checked, 100);
 }
+
+// A grid of 6 x 5 cells, all filled, on the raster x/z = 0.5 + 0.01 c,
+// y/z = -0.3 + 0.02 r, placed by the identity.
+template <class Real>
+RangeGrid<Real> rasterGrid() {
+  RangeGrid<Real> grid;
+  grid.transform.makeIdentity();
+  grid.indexGrid.resize(6, 5);
+  for (int c = 0; c < 6; c++)
+    for (int r = 0; r < 5; r++) {
+      const double z = 2 + 0.25 * c + 0.125 * r;
+      GridVertex v;
+      v.position = {float((0.5 + 0.01 * c) * z), float((-0.3 + 0.02 * r) * z), float(z)};
+      grid.indexGrid.cell(c, r) = static_cast<int>(grid.vertices.size());
+      grid.vertices.push_back(v);
+    }
+  return grid;
+}
+
+TYPED_TEST(RangeGridTest, CellsWithoutAFiniteRayAreLeftOutOfTheFit) {
+  using Real = TypeParam;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // A position that is not finite, and one in the scanner's own plane (z 0).
+  const Point3<float> bad[] = {{nan, 1, 2}, {1, inf, 2}, {1, 1, nan}, {1, 1, 0}};
+  for (const Point3<float>& position : bad) {
+    SCOPED_TRACE(std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(position.z));
+    RangeGrid<Real> poisoned = rasterGrid<Real>();
+    poisoned.vertices[poisoned.indexGrid.cell(3, 2)].position = position;
+    RangeGrid<Real> without = rasterGrid<Real>();
+    without.indexGrid.cell(3, 2) = -1;
+    const XForm4x4<Real> a = poisoned.fitProjection(), b = without.fitProjection();
+    ASSERT_TRUE(allElementsFinite(a));
+    for (int i = 0; i < 16; i++) EXPECT_EQ(a.elements[i], b.elements[i]) << i;
+  }
+}
+
+TYPED_TEST(RangeGridTest, AGridWhoseProjectionCannotBeFittedIsLeftOutByName) {
+  using Real = TypeParam;
+  TempDir dir;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  fixture::RangeGridData noFiniteCell = smallGridData();
+  for (fixture::ScanPoint& p : noFiniteCell.points) p.scannerPosition.x = nan;
+  // Filled cells in column 0 only: the column's coefficient cannot be fitted.
+  fixture::RangeGridData oneColumn = smallGridData();
+  oneColumn.cells = {0, -1, -1, 1, -1, -1};
+  oneColumn.points.resize(2);
+  for (const fixture::RangeGridData* data : {&noFiniteCell, &oneColumn}) {
+    const std::string path = dir.file("unfit.ply");
+    ASSERT_TRUE(fixture::writeRangeGrid(path, *data));
+    RangeGrid<Real> grid;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(grid.read(path.c_str(), nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to fit the raster projection (no filled cell with a finite position, or a singular system) "
+              "of: " + path + "\n");
+    EXPECT_TRUE(grid.indexGrid.values.empty());
+  }
+}
