@@ -7,8 +7,11 @@ namespace {
 
 PlyFatalHandler fatalHandler = nullptr;
 const char* fatalFileName = nullptr;
+bool outOfMemory = false;
 
-void throwFatal(int status) { throw PlyFatalError{status}; }
+void throwFatal(int status) {
+  if (!outOfMemory) throw PlyFatalError{status};
+}
 
 }  // namespace
 
@@ -26,6 +29,16 @@ void ply_fatal(int status) {
   if (fatalFileName) std::fprintf(stderr, "In PLY file: %s\n", fatalFileName);
   if (fatalHandler) fatalHandler(status);
   std::exit(status);
+}
+
+void ply_fatal_out_of_memory(int status) {
+  outOfMemory = true;
+  try {
+    ply_fatal(status);
+  } catch (...) {  // another handler's exception
+    outOfMemory = false;
+    throw;
+  }
 }
 
 void ply_fatal_bad_type(const char* function, int type) {

@@ -17,6 +17,10 @@ PlyFatalHandler ply_set_fatal_handler(PlyFatalHandler handler);
 // Ends the process with the given status, after the handler if one is set.
 [[noreturn]] void ply_fatal(int status);
 
+// ply_fatal for an allocation that failed: memory that runs out is no fault
+// of the file, so PlyFatalThrows lets it end the process.
+[[noreturn]] void ply_fatal_out_of_memory(int status);
+
 // Prints "<function>: bad type = <code>\n" and ends with status -1.
 [[noreturn]] void ply_fatal_bad_type(const char* function, int type);
 
@@ -33,7 +37,7 @@ struct PlyFatalError {
 
 // While an object of this class lives, the library's fatal errors throw
 // PlyFatalError instead of ending the process, so that a caller can refuse
-// one file and go on. Whatever the library made for a file stays owned by
+// one file and go on; a failed allocation still ends the process. Whatever the library made for a file stays owned by
 // its PlyFile (release it with ply_dispose_file); list item arrays already
 // stored in a caller's record belong to the caller.
 class PlyFatalThrows {

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyMemory.h"
 #include "io/PlyListRecord.h"
 #include "support/TestSupport.h"
 #include "tests/io/PlyTestFiles.h"
@@ -158,4 +160,19 @@ TEST(PlyFatalThrows, FatalErrorsThrowWhileItLivesAndEndTheProcessAgainAfter) {
   // The default handler is back.
   EXPECT_EQ(ply_set_fatal_handler(nullptr), nullptr);
   EXPECT_EXIT({ InputPly bad(negative); }, testing::ExitedWithCode(255), "negative record count");
+}
+
+TEST(PlyFatalThrowsDeathTest, MemoryThatRunsOutStillEndsTheProcess) {
+  if (!plytest::impossibleAllocationsFailQuietly)
+    GTEST_SKIP() << "the address sanitizer reports an impossible allocation itself";
+  EXPECT_EXIT(
+      {
+        const PlyFatalThrows fatalThrows;
+        try {
+          ply_allocate(std::numeric_limits<std::size_t>::max() / 2, 7, "PlyThing.cpp");
+        } catch (const PlyFatalError&) {
+          std::exit(2);
+        }
+      },
+      testing::ExitedWithCode(1), "^Memory allocation bombed on line 7 in PlyThing.cpp\n$");
 }

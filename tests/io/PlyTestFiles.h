@@ -13,7 +13,23 @@
 #include "io/PlyFile/PlyFile.h"
 #include "support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TESTS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TESTS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace plytest {
+
+// False under the address sanitizer, which reports an impossible allocation
+// itself instead of returning null.
+#ifdef VELMORA_TESTS_ADDRESS_SANITIZER
+constexpr bool impossibleAllocationsFailQuietly = false;
+#else
+constexpr bool impossibleAllocationsFailQuietly = true;
+#endif
 
 // A file opened with ply_open_input, disposed with its name array.
 struct InputPly {
