@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "io/ObjInfoGridSize.h"
 #include "io/PlyFile/PlyFatal.h"
@@ -37,8 +39,9 @@ const PropertyDescription vertexProperties[] = {
     vertexProperty("diffuse_blue", offsetof(GridVertex, color) + 2 * sizeof(float)),
 };
 
-// One "range_grid" record: an unsigned-char count and the int items.
-using CellRecord = PlyListRecord<unsigned char>;
+// One "range_grid" record: the count, kept whole (a list of 257 indices is
+// not one of 1), and the int items.
+using CellRecord = PlyListRecord<std::int32_t>;
 
 const PropertyDescription cellProperty = {"vertex_indices",
                                           PLY_INT,
@@ -46,8 +49,18 @@ const PropertyDescription cellProperty = {"vertex_indices",
                                           static_cast<std::int32_t>(offsetof(CellRecord, items)),
                                           1,
                                           PLY_UCHAR,
-                                          PLY_UCHAR,
+                                          PLY_INT,
                                           static_cast<std::int32_t>(offsetof(CellRecord, count))};
+
+// The first element name declared a second time, or null. Every lookup
+// finds the first element of a name, so the records of a second one would
+// be read with the first one's layout.
+const char* repeatedElement(const PlyInputFile& file) {
+  std::set<std::string> seen;
+  for (int i = 0; i < file.elementCount(); ++i)
+    if (!seen.insert(file.name(i)).second) return file.name(i);
+  return nullptr;
+}
 
 // The raster size from the obj_info texts; false when a dimension is
 // missing, not positive, or the cell count is above 2^31 - 1.
@@ -101,6 +114,11 @@ int readGridFile(const char* fileName, std::vector<GridVertex>& vertices, IndexG
     return 0;
   }
   format = ply->format;
+
+  if (const char* name = repeatedElement(file)) {
+    std::fprintf(stderr, "Element '%s' is declared more than once in %s\n", name, fileName);
+    return 0;
+  }
 
   std::int32_t columns = 0, rows = 0;
   if (!readGridDimensions(ply, columns, rows)) {

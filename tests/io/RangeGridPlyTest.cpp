@@ -188,6 +188,8 @@ TEST(RangeGridPly, RefusesFilesItCannotUse) {
       {"shortrecord", asciiGrid(threeByTwo, {"1 0", "0", "1 1", "2 2", "1 3", "1 4"}),
        "ply_get_element: a record of element 'range_grid' has fewer items than its properties "
        "need\nIn PLY file: %p\n"},
+      {"twice", replaced(sound, "element range_grid", "element vertex 1\nproperty float q\nelement range_grid"),
+       "Element 'vertex' is declared more than once in %s\n"},
       {"ended", sound.substr(0, sound.size() - std::string("1 4\n").size()),
        "ply_get_element: unexpected end of file\nIn PLY file: %p\n"},
   };
@@ -225,4 +227,17 @@ TEST(RangeGridPly, EachColourChannelMayComeUnderEitherName) {
   ASSERT_EQ(r.ok, 1) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.vertices[3].color, Point3<float>(30, 200, 255));
+}
+
+// A cell's index count is read whole: 257 indices are not one.
+TEST(RangeGridPly, AListOf257IndicesLeavesItsCellEmpty) {
+  TempDir dir;
+  const std::string path = dir.file("grid.ply");
+  std::string many = "257";
+  for (int k = 0; k < 257; k++) many += " 2";
+  testsupport::writeFile(path, asciiGrid(threeByTwo, {"1 0", many, "1 1", "1 2", "1 3", "1 4"}));
+  const ReadResult r = readGrid(path);
+  ASSERT_EQ(r.ok, 1) << r.err;
+  EXPECT_EQ(r.grid.cell(1, 0), -1);
+  EXPECT_EQ(r.grid.cell(2, 0), 1);
 }
