@@ -1,5 +1,6 @@
 #include "io/PlyFile/PlyLineReader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "io/PlyFile/PlyFatal.h"
@@ -34,7 +35,13 @@ void reserveLine(int bytes) {
   lineCapacity = capacity;
 }
 
+// The buffers grown for the refused line are released, so that a caller
+// who goes on after the fatal error (PlyFatalThrows) does not keep them.
 [[noreturn]] void lineTooLong() {
+  std::free(lineBuffer);
+  std::free(lineCopy);
+  lineBuffer = lineCopy = nullptr;
+  lineCapacity = 0;
   std::fprintf(stderr, "ply_split_line: line longer than %d characters\n", PLY_MAX_LINE_LENGTH);
   ply_fatal(-1);
 }

@@ -96,6 +96,26 @@ TEST(PlyLineBoundDeathTest, ALineOfTheBoundIsReadWholeAndALongerOneIsRefused) {
       testing::ExitedWithCode(255), tooLong);
 }
 
+TEST(PlyLineBound, ReadingGoesOnNormallyAfterARefusedLine) {
+  const PlyFatalThrows fatalThrows;
+  GeneratedLine endless{-1};
+  std::FILE* stream = generatedStream(endless);
+  int count = 0;
+  char* line = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(ply_split_line(stream, &count, &line), PlyFatalError);
+  testing::internal::GetCapturedStderr();
+  std::fclose(stream);
+  GeneratedLine shortLine{3};
+  stream = generatedStream(shortLine);
+  char** words = ply_split_line(stream, &count, &line);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(words[0], "aaa");
+  EXPECT_STREQ(line, "aaa");
+  std::free(words);
+  std::fclose(stream);
+}
+
 TEST(PlyLineBoundDeathTest, AFileWithoutLineFeedsIsRefusedByName) {
   TempDir dir;
   const std::string zeros = dir.file("zeros.ply");
