@@ -76,6 +76,8 @@ TEST(PlyLineBoundDeathTest, ALineOfTheBoundIsReadWholeAndALongerOneIsRefused) {
         std::free(words);
         words = ply_split_line(stream, &count, &line);
         const bool next = count == 1 && std::strcmp(words[0], "next") == 0;
+        std::free(words);
+        std::fclose(stream);
         std::exit(whole && next ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
