@@ -11,7 +11,8 @@
 // Reads the names of the list at path from the open stream, which it closes.
 // A name is a maximal run of non-white-space characters, kept whole. The
 // list is counted on a first pass, then the file is reopened and read again;
-// when it cannot be reopened there is no list.
+// when it cannot be reopened, or a read fails before the end of the file (as
+// for a folder), there is no list.
 std::optional<std::vector<std::string>> readNameList(const std::string& path, std::FILE* stream);
 
 #endif

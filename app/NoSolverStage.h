@@ -8,17 +8,15 @@
 #include "app/MeshStage.h"
 #include "app/OutputStage.h"
 #include "app/RunSetup.h"
-#include "console/OptionTable.h"
-#include "io/ScanColors.h"
+#include "app/ScanStage.h"
 
-// Returns false when the output cannot be written.
+// Returns false when no scan could be used or the output cannot be written.
 template <class Real>
 bool colorWithoutSolve(const PreparedMesh& mesh, const RunSetup& setup) {
   std::vector<MeshVertex> output;
   {
     std::vector<LinearColorField<Real>> functions;
-    readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames, mesh.cubeCorner,
-                                mesh.cubeEdge, static_cast<double>(options::grazingFallOff.value), functions);
+    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
     output = outputVertices(mesh);
     colorCornersFromFunctions(mesh, functions, output);
   }

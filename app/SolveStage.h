@@ -13,9 +13,9 @@
 #include "app/MeshStage.h"
 #include "app/OutputStage.h"
 #include "app/RunSetup.h"
+#include "app/ScanStage.h"
 #include "console/MemoryUsage.h"
 #include "console/OptionTable.h"
-#include "io/ScanColors.h"
 #include "platform/Platform.h"
 #include "solver/ColorOctree.h"
 #include "solver/DenseVector.h"
@@ -51,7 +51,7 @@ void projectToTrianglePlanes(const PreparedMesh& mesh, std::vector<LinearColorFi
 // of all zeros.
 inline double residualRatio(double bNorm2, double rNorm2) { return bNorm2 > 0 ? std::sqrt(rNorm2 / bNorm2) : 0.0; }
 
-// Returns false when the output cannot be written.
+// Returns false when no scan could be used or the output cannot be written.
 template <int Degree, class Real>
 bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, RunSetup& setup) {
   const bool verbose = options::verbose.isSet;
@@ -68,8 +68,7 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
   Point meanInput;
   {
     std::vector<LinearColorField<Real>> functions;
-    readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames, mesh.cubeCorner,
-                                mesh.cubeEdge, static_cast<double>(options::grazingFallOff.value), functions);
+    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
     projectToTrianglePlanes(mesh, functions);
     meanInput = tree.colorIntegral(functions) * (Real(1) / tree.totalWeight());
     std::vector<Point> constraints;

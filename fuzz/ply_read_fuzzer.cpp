@@ -3,26 +3,21 @@
 // colour fields, "face" and "range_grid" as uchar-counted index lists,
 // "tristrips" as int-counted strips, anything else read whole and set aside.
 //
-// The library ends the process on a malformed file; here its fatal handler
-// throws instead, so that each input ends cleanly and everything it made is
-// released (leaks count as findings).
+// The library ends the process on a malformed file; here its fatal errors
+// throw instead (PlyFatalThrows), as they do for the scan readers, so that
+// each input ends cleanly and everything it made is released (leaks count as
+// findings).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyListRecord.h"
 
 namespace {
-
-struct FatalExit {
-  int status;
-};
-
-void throwFatal(int status) { throw FatalExit{status}; }
 
 struct VertexRecord {
   float values[9];  // x, y, z, nx, ny, nz, red, green, blue
@@ -43,18 +38,6 @@ constexpr PropertyDescription vertexRows[] = {
     {"diffuse_blue", PLY_UCHAR, PLY_FLOAT, 32, 0, 0, 0, 0},
 };
 
-// {uint8 count; int32* items} and {int32 count; int32* items}; the item
-// array is released however the read ends.
-template <class Count>
-struct ListRecord {
-  Count count = 0;
-  std::int32_t* items = nullptr;
-  ListRecord() = default;
-  ListRecord(const ListRecord&) = delete;
-  ListRecord& operator=(const ListRecord&) = delete;
-  ~ListRecord() { std::free(items); }
-};
-
 const PropertyDescription faceRow = {"vertex_indices", PLY_INT,   PLY_INT, 8, 1,
                                      PLY_UCHAR,        PLY_UCHAR, 0};
 const PropertyDescription stripRow = {"vertex_indices", PLY_INT, PLY_INT, 8, 1,
@@ -65,7 +48,7 @@ long long readLists(PlyFile* ply, const char* element, const PropertyDescription
   ply_request_property(ply, element, &row);
   long long sum = 0;
   for (int r = 0; r < count; ++r) {
-    ListRecord<Count> record;
+    PlyListRecord<Count> record;
     ply_get_element(ply, &record);
     const int used = static_cast<int>(record.count);
     for (int k = 0; k < used && record.items; ++k) sum += record.items[k];
@@ -97,8 +80,7 @@ void readElements(PlyFile* ply, int elementCount, char** names) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool handlerSet = (ply_set_fatal_handler(throwFatal), true);
-  (void)handlerSet;
+  static PlyFatalThrows fatalThrows;
   if (size == 0) return 0;
   std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (!stream) return 0;
@@ -107,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PlyFile* ply = nullptr;
   try {
     ply = ply_parse_header(stream, &elementCount, &names);
-  } catch (const FatalExit&) {
+  } catch (const PlyFatalError&) {
   }
   if (!ply) {
     std::fclose(stream);
@@ -115,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     readElements(ply, elementCount, names);
-  } catch (const FatalExit&) {
+  } catch (const PlyFatalError&) {
   }
   ply_release_names(names, elementCount);
   try {
     ply_dispose_file(ply);
-  } catch (const FatalExit&) {
+  } catch (const PlyFatalError&) {
   }
   return 0;
 }

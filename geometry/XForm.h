@@ -4,6 +4,8 @@
 #ifndef VELMORA_GEOMETRY_XFORM_H
 #define VELMORA_GEOMETRY_XFORM_H
 
+#include <cmath>
+
 #include "geometry/SquareMatrix.h"
 
 template <class Real>
@@ -19,5 +21,13 @@ class XForm4x4 : public SquareMatrix<Real, 4> {
   XForm4x4() = default;
   XForm4x4(const SquareMatrix<Real, 4>& m) : SquareMatrix<Real, 4>(m) {}
 };
+
+// True when all sixteen elements are finite numbers.
+template <class Real>
+bool allElementsFinite(const XForm4x4<Real>& transform) {
+  for (const Real element : transform.elements)
+    if (!std::isfinite(element)) return false;
+  return true;
+}
 
 #endif

@@ -33,6 +33,8 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
   platform::TemporaryOutputFile file(ply_file_name(fileName));
   PlyFile* ply = ply_open_output_stream(file.stream(), 2, elementNames, format);
   if (!ply) return 0;
+  // Messages of a write that fails name the output, not the temporary file.
+  ply->fileName = ply_make_file_name(fileName.c_str());
 
   ply_element_count(ply, "vertex", static_cast<int>(vertices.size()));
   for (int i = 0; i < propertyCount; ++i) ply_describe_property(ply, "vertex", &vertexProperties[i]);

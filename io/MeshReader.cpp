@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -12,32 +11,26 @@
 #include "io/ObjInfoGridSize.h"
 #include "io/PlyFile/PlyFile.h"
 #include "io/PlyFile/PlyStream.h"
+#include "io/PlyInputFile.h"
+#include "io/PlyListRecord.h"
 #include "io/PolygonIndexList.h"
 
 namespace {
 
-// The records the index lists are read into: a count and a new item array
-// (null for an empty list) that the reader releases. Faces are polygons of
-// at most 255 corners; the count is read whole so that a longer face is
-// refused instead of being cut to the low 8 bits of its count.
-struct FaceRecord {
-  std::int32_t count;
-  std::int32_t* items;
-};
+// The record the index lists of faces, grid cells and strips are read into:
+// the count, read whole, and the item array. Faces are polygons of at most
+// 255 corners; the count is read whole so that a longer face is refused
+// instead of being cut to the low 8 bits of its count.
+using IndexListRecord = PlyListRecord<std::int32_t>;
 constexpr std::int32_t maxFaceCorners = 255;
-struct StripRecord {
-  std::int32_t count;
-  std::int32_t* items;
-};
-static_assert(offsetof(FaceRecord, items) == 8 && offsetof(StripRecord, items) == 8,
-              "the item pointer sits at byte 8 of both list records");
+static_assert(offsetof(IndexListRecord, items) == 8, "the item pointer sits at byte 8 of the list record");
 
 const PropertyDescription faceIndicesRequest = {
-    "vertex_indices", PLY_INT, PLY_INT, offsetof(FaceRecord, items), 1, PLY_UCHAR, PLY_INT,
-    offsetof(FaceRecord, count)};
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(IndexListRecord, items), 1, PLY_UCHAR, PLY_INT,
+    offsetof(IndexListRecord, count)};
 const PropertyDescription stripIndicesRequest = {
-    "vertex_indices", PLY_INT, PLY_INT, offsetof(StripRecord, items), 1, PLY_INT, PLY_INT,
-    offsetof(StripRecord, count)};
+    "vertex_indices", PLY_INT, PLY_INT, offsetof(IndexListRecord, items), 1, PLY_INT, PLY_INT,
+    offsetof(IndexListRecord, count)};
 
 // The element each polygon came from, for the message on a bad index.
 enum PolygonSource : unsigned char { fromFace, fromRangeGrid, fromStrips };
@@ -122,16 +115,14 @@ class MeshFileReader {
     polygons_.reserve(static_cast<std::size_t>(count),
                       static_cast<std::size_t>(std::min(3LL * count, std::max(bytesLeft, 0LL))));
     for (int k = 0; k < count; ++k) {
-      FaceRecord record{0, nullptr};
+      IndexListRecord record;
       ply_get_element(ply_, &record);
       if (record.count > maxFaceCorners) {
-        std::free(record.items);
         std::fprintf(stderr, "Face %d of element 'face' in %s has %d vertex indices, more than %d\n", k,
                      fileName_.c_str(), record.count, maxFaceCorners);
         return false;
       }
       polygons_.append(record.items, record.count);
-      std::free(record.items);
     }
     return true;
   }
@@ -157,10 +148,9 @@ class MeshFileReader {
     auto cell = [&](int c, int r) -> std::int32_t& { return grid[c * rows + r]; };
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < cols_; ++c) {
-        FaceRecord record{0, nullptr};
+        IndexListRecord record;
         ply_get_element(ply_, &record);
         cell(c, r) = record.count == 1 ? record.items[0] : -1;
-        std::free(record.items);
       }
     }
     for (int c = 0; c < cols_ - 1; ++c) {
@@ -181,7 +171,7 @@ class MeshFileReader {
     ply_request_property(ply_, "tristrips", &stripIndicesRequest);
     polygons_.startRun(fromStrips);
     for (int k = 0; k < count; ++k) {
-      StripRecord record{0, nullptr};
+      IndexListRecord record;
       ply_get_element(ply_, &record);
       const std::int32_t* s = record.items;
       int appended = 0;
@@ -192,7 +182,6 @@ class MeshFileReader {
         polygons_.append(appended % 2 == 0 ? even : odd, 3);
         ++appended;
       }
-      std::free(record.items);
     }
   }
 
@@ -228,25 +217,35 @@ void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonI
   });
 }
 
+// Bit i set when the file's "vertex" element has the property of row i.
+unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexProperties,
+                                int vertexPropertyCount) {
+  const ElementDescription* element = ply_lookup_element(ply, "vertex");
+  unsigned found = 0;
+  for (int i = 0; element && i < vertexPropertyCount; ++i)
+    if (ply_find_property(element, vertexProperties[i].name) >= 0) found |= 1u << i;
+  return found;
+}
+
 // Reads the file into the vertices and the flat polygon list (see
 // readPolygonMesh).
 int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format) {
+                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
   vertices.clear();
   polygons.clear();
-  int elementCount = 0;
-  char** names = nullptr;
-  PlyFile* ply = ply_open_input(fileName.c_str(), &elementCount, &names);
+  if (foundVertexProperties) *foundVertexProperties = 0;
+  PlyInputFile file(fileName.c_str());
+  PlyFile* ply = file.ply();
   if (!ply) return 0;
   format = ply->format;
+  if (foundVertexProperties)
+    *foundVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount);
   MeshFileReader reader(ply, fileName, vertices, polygons);
-  bool ok = reader.readElements(names, elementCount, vertexProperties, vertexPropertyCount);
+  bool ok = reader.readElements(file.names(), file.elementCount(), vertexProperties, vertexPropertyCount);
   // A "vertex" element may follow the faces, so the indices are checked
   // once everything has been read.
   ok = reader.checkIndices() && ok;
-  ply_release_names(names, elementCount);
-  ply_dispose_file(ply);
   return ok ? 1 : 0;
 }
 
@@ -254,10 +253,10 @@ int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& verti
 
 int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                     std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
-                    int vertexPropertyCount, PlyFormat& format) {
+                    int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
   PolygonIndexList list;
-  const int result =
-      readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount, format);
+  const int result = readMeshPolygons(fileName, vertices, list, vertexProperties, vertexPropertyCount,
+                                      format, foundVertexProperties);
   polygons.reserve(list.size());
   list.forEach([&](const std::int32_t* corners, int n, std::uint8_t) {
     polygons.emplace_back(corners, corners + n);
@@ -267,10 +266,10 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format) {
+                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
   PolygonIndexList polygons;
-  const int result =
-      readMeshPolygons(fileName, vertices, polygons, vertexProperties, vertexPropertyCount, format);
+  const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties,
+                                      vertexPropertyCount, format, foundVertexProperties);
   triangles.clear();
   triangulatePolygons(vertices, polygons, triangles);
   return result;

@@ -35,9 +35,17 @@ using MeshPolygon = std::vector<std::int32_t>;
 // - a polygon corner that is not an index into the vertex array (a message
 //   naming the element and the index; no polygons are kept).
 // Whatever the result, every index in `polygons` lies inside `vertices`.
+// The PLY library's fatal errors (a malformed header or records) end the
+// process unless the caller has them thrown (PlyFatalThrows); what the
+// reader made is then released.
+//
+// With `foundVertexProperties`, bit i of it is set when the file's "vertex"
+// element has the property of row i of the table (0 when the file cannot be
+// opened; at most 32 rows).
 int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                     std::vector<MeshPolygon>& polygons, const PropertyDescription* vertexProperties,
-                    int vertexPropertyCount, PlyFormat& format);
+                    int vertexPropertyCount, PlyFormat& format,
+                    unsigned* foundVertexProperties = nullptr);
 
 // readPolygonMesh, then `triangles` replaced by the polygons cut into
 // triangles (also after a failed read, from the polygons kept): three
@@ -45,6 +53,7 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 // three none. Returns the read's result.
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format);
+                     int vertexPropertyCount, PlyFormat& format,
+                     unsigned* foundVertexProperties = nullptr);
 
 #endif

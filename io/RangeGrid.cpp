@@ -1,6 +1,7 @@
 #include "io/RangeGrid.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "geometry/FloatRounding.h"
 #include "geometry/SquareMatrix.h"
@@ -36,6 +37,14 @@ bool RangeGrid<Real>::read(const char* scanFileName, const char* transformFileNa
     return false;
   }
   for (GridVertex& vertex : vertices) vertex = transformGridVertex(vertex, transform);
+  if (!allElementsFinite(fitProjection())) {
+    std::fprintf(stderr,
+                 "Failed to fit the raster projection (no filled cell with a finite position, or a "
+                 "singular system) of: %s\n",
+                 scanFileName);
+    indexGrid.clear();
+    return false;
+  }
   return true;
 }
 
@@ -64,6 +73,9 @@ XForm4x4<Real> RangeGrid<Real>::fitProjection() const {
       if (!vertex) continue;
       const Point3<float> q = transformPoint(toScanner, vertex->position);
       const float xOverZ = q.x / q.z, yOverZ = q.y / q.z;
+      // A cell whose position is not finite (or lies in the scanner's own
+      // plane) would make every sum a non-number; it is never sampled either.
+      if (!std::isfinite(xOverZ) || !std::isfinite(yOverZ)) continue;
       const Real column = static_cast<Real>(c), row = static_cast<Real>(r);
       const Real coefficients[2][6] = {{1, 0, column, 0, row, 0}, {0, 1, 0, column, 0, row}};
       const Real sides[2] = {xOverZ, yOverZ};

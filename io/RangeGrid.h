@@ -31,15 +31,19 @@ class RangeGrid {
 
   // Reads the scan file and the transform file (none: the identity) and
   // moves every vertex into the input mesh's frame; true when both were
-  // read. After a failure the grid has no cells, so it gives no valid
-  // sample.
+  // read and the raster projection can be fitted. Otherwise false after a
+  // message on standard error naming the file ("Failed to fit the raster
+  // projection (no filled cell with a finite position, or a singular
+  // system) of: %s\n" when the fit fails); the grid then has no cells, so it
+  // gives no valid sample.
   bool read(const char* scanFileName, const char* transformFileName);
 
   // The map from (x/z, y/z, 1) of a scanner-frame point to (column, row, 1),
-  // fitted by least squares over the filled cells: for a mesh-frame point p
-  // and q = transformPoint(P, transformPoint(inverse of transform, p)), the
+  // fitted by least squares over the filled cells whose scanner-frame x/z
+  // and y/z are finite: for a mesh-frame point p and
+  // q = transformPoint(P, transformPoint(inverse of transform, p)), the
   // point falls on column q.x / q.z and row q.y / q.z. Its elements are not
-  // numbers when no cell is filled.
+  // all finite when no such cell exists or the system is singular.
   XForm4x4<Real> fitProjection() const;
 
   // Bilinear interpolation of the four cells round (column, row). Valid only

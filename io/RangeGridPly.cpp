@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "io/ObjInfoGridSize.h"
+#include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyInputFile.h"
+#include "io/PlyListRecord.h"
+#include "io/ScanColorProperties.h"
 
 namespace {
 
@@ -33,42 +39,28 @@ const PropertyDescription vertexProperties[] = {
     vertexProperty("diffuse_blue", offsetof(GridVertex, color) + 2 * sizeof(float)),
 };
 
-// One "range_grid" record: an unsigned-char count and the int items.
-struct CellRecord {
-  unsigned char count;
-  std::int32_t* indices;
-};
+// One "range_grid" record: the count, kept whole (a list of 257 indices is
+// not one of 1), and the int items.
+using CellRecord = PlyListRecord<std::int32_t>;
 
 const PropertyDescription cellProperty = {"vertex_indices",
                                           PLY_INT,
                                           PLY_INT,
-                                          static_cast<std::int32_t>(offsetof(CellRecord, indices)),
+                                          static_cast<std::int32_t>(offsetof(CellRecord, items)),
                                           1,
                                           PLY_UCHAR,
-                                          PLY_UCHAR,
+                                          PLY_INT,
                                           static_cast<std::int32_t>(offsetof(CellRecord, count))};
 
-// The file opened for reading with its element names; closed on leaving.
-class OpenPly {
- public:
-  explicit OpenPly(const char* fileName) { ply_ = ply_open_input(fileName, &elementCount_, &names_); }
-  ~OpenPly() {
-    if (!ply_) return;
-    ply_release_names(names_, elementCount_);
-    ply_dispose_file(ply_);
-  }
-  OpenPly(const OpenPly&) = delete;
-  OpenPly& operator=(const OpenPly&) = delete;
-
-  PlyFile* ply() const { return ply_; }
-  int elementCount() const { return elementCount_; }
-  const char* name(int i) const { return names_[i]; }
-
- private:
-  PlyFile* ply_ = nullptr;
-  int elementCount_ = 0;
-  char** names_ = nullptr;
-};
+// The first element name declared a second time, or null. Every lookup
+// finds the first element of a name, so the records of a second one would
+// be read with the first one's layout.
+const char* repeatedElement(const PlyInputFile& file) {
+  std::set<std::string> seen;
+  for (int i = 0; i < file.elementCount(); ++i)
+    if (!seen.insert(file.name(i)).second) return file.name(i);
+  return nullptr;
+}
 
 // The raster size from the obj_info texts; false when a dimension is
 // missing, not positive, or the cell count is above 2^31 - 1.
@@ -78,11 +70,16 @@ bool readGridDimensions(const PlyFile* ply, std::int32_t& columns, std::int32_t&
   return columns > 0 && rows > 0 && gridCellCount(columns, rows, cells);
 }
 
-void readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices) {
+// False, with a message, when the vertices lack a colour channel.
+bool readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices, const char* fileName) {
   for (const PropertyDescription& property : vertexProperties)
     ply_request_property(ply, "vertex", &property);
+  const ElementDescription* element = ply_lookup_element(ply, "vertex");
+  const auto has = [element](const char* name) { return ply_find_property(element, name) >= 0; };
+  if (!scanHasColorProperties(has, fileName)) return false;
   vertices.assign(static_cast<std::size_t>(count), GridVertex{});
   for (GridVertex& vertex : vertices) ply_get_element(ply, &vertex);
+  return true;
 }
 
 // Records in row order; a cell takes the index of a one-item list.
@@ -90,10 +87,9 @@ void readCells(PlyFile* ply, IndexGrid& grid) {
   ply_request_property(ply, "range_grid", &cellProperty);
   for (int r = 0; r < grid.height; ++r)
     for (int c = 0; c < grid.width; ++c) {
-      CellRecord record = {0, nullptr};
+      CellRecord record;
       ply_get_element(ply, &record);
-      if (record.count == 1) grid.cell(c, r) = record.indices[0];
-      std::free(record.indices);
+      if (record.count == 1) grid.cell(c, r) = record.items[0];
     }
 }
 
@@ -108,12 +104,9 @@ std::int64_t firstBadCell(const IndexGrid& grid, std::size_t vertexCount) {
   return -1;
 }
 
-}  // namespace
-
-int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
-                     PlyFormat& format) {
-  indexGrid.clear();
-  OpenPly file(fileName);
+int readGridFile(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
+                 PlyFormat& format) {
+  PlyInputFile file(fileName);
   PlyFile* ply = file.ply();
   if (!ply) {
     std::fprintf(stderr, "Failed to open range grid (missing file or not a PLY file): %s\n",
@@ -121,6 +114,11 @@ int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, In
     return 0;
   }
   format = ply->format;
+
+  if (const char* name = repeatedElement(file)) {
+    std::fprintf(stderr, "Element '%s' is declared more than once in %s\n", name, fileName);
+    return 0;
+  }
 
   std::int32_t columns = 0, rows = 0;
   if (!readGridDimensions(ply, columns, rows)) {
@@ -135,7 +133,7 @@ int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, In
     PropertyDescription** properties = ply_query_element(ply, name, &recordCount, &propertyCount);
     ply_release_properties(properties, propertyCount);
     if (std::strcmp(name, "vertex") == 0) {
-      readVertices(ply, recordCount, vertices);
+      if (!readVertices(ply, recordCount, vertices, fileName)) return 0;
     } else if (std::strcmp(name, "range_grid") == 0) {
       const std::int64_t cellCount = std::int64_t(columns) * rows;
       if (recordCount != cellCount) {
@@ -164,8 +162,25 @@ int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, In
     const int row = static_cast<int>(bad % indexGrid.height);
     std::fprintf(stderr, "Grid cell ( %d , %d ) refers to vertex %d of %d in: %s\n", column, row,
                  indexGrid.values[bad], static_cast<int>(vertices.size()), fileName);
-    indexGrid.clear();
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int readRangeGridPly(const char* fileName, std::vector<GridVertex>& vertices, IndexGrid& indexGrid,
+                     PlyFormat& format) {
+  indexGrid.clear();
+  // A malformed header or records are refused like a file that cannot be
+  // read: the library's message names the file, and the grid has no cells.
+  PlyFatalThrows fatalThrows;
+  int result = 0;
+  try {
+    result = readGridFile(fileName, vertices, indexGrid, format);
+  } catch (const PlyFatalError&) {
+    result = 0;
+  }
+  if (!result) indexGrid.clear();
+  return result;
 }

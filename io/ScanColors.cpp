@@ -22,29 +22,37 @@ void removeDegenerateTriangles(ScanMesh& scan) {
     }
 }
 
+// Returns the number of grids read and placed.
 template <class Real>
-void readRangeGrids(const std::vector<std::string>& scanNames,
-                    const std::vector<std::string>& xFormNames,
-                    std::vector<RangeGrid<Real>>& grids) {
+int readRangeGrids(const std::vector<std::string>& scanNames,
+                   const std::vector<std::string>& xFormNames, std::vector<RangeGrid<Real>>& grids) {
+  int used = 0;
   LoopProgress reading(scanNames.size(), "Reading Grids");
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     const char* xFormName = xFormNames.empty() ? nullptr : xFormNames[i].c_str();
-    if (!grids[i].read(scanNames[i].c_str(), xFormName))
+    if (grids[i].read(scanNames[i].c_str(), xFormName))
+      ++used;
+    else
       std::fprintf(stderr, "Failed to read range grid %s: the scan is left out\n",
                    scanNames[i].c_str());
   }
   reading.finish();
+  return used;
 }
 
+// Returns the number of scans read.
 template <class Real>
-void readScanMeshes(const std::vector<std::string>& scanNames,
-                    const std::vector<std::string>& xFormNames, std::vector<ScanMesh>& scans) {
+int readScanMeshes(const std::vector<std::string>& scanNames,
+                   const std::vector<std::string>& xFormNames, std::vector<ScanMesh>& scans) {
+  int used = 0;
   LoopProgress reading(scanNames.size(), "Setting kD-tree");
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     ScanMesh& scan = scans[i];
-    if (!scan.read(scanNames[i]))
+    if (scan.read(scanNames[i]))
+      ++used;
+    else
       std::fprintf(stderr, "Failed to read scan mesh %s: the scan is left out\n",
                    scanNames[i].c_str());
     removeDegenerateTriangles(scan);
@@ -59,12 +67,13 @@ void readScanMeshes(const std::vector<std::string>& scanNames,
     scan.setViewDirection();
   }
   reading.finish();
+  return used;
 }
 
 }  // namespace
 
 template <class Real>
-void readScansAndSetColors(const std::vector<MeshVertex>& vertices,
+int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<Triangle>& triangles,
                            const std::vector<std::string>& scanNames,
                            const std::vector<std::string>& xFormNames,
@@ -75,26 +84,28 @@ void readScansAndSetColors(const std::vector<MeshVertex>& vertices,
     std::fprintf(stderr, "Scan count and transform count differ: %zu != %zu\n", scanNames.size(),
                  xFormNames.size());
     colorFunctions.assign(triangles.size(), LinearColorField<Real>());
-    return;
+    return 0;
   }
+  int used = 0;
   if (options::useKD.isSet) {
     std::vector<ScanMesh> scans(scanNames.size());
-    readScanMeshes<Real>(scanNames, xFormNames, scans);
+    used = readScanMeshes<Real>(scanNames, xFormNames, scans);
     setColorFunctionsFromScanMeshes(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, scans,
                                     colorFunctions);
   } else {
     std::vector<RangeGrid<Real>> grids(scanNames.size());
-    readRangeGrids(scanNames, xFormNames, grids);
+    used = readRangeGrids(scanNames, xFormNames, grids);
     setColorFunctionsFromRangeGrids(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, grids,
                                     colorFunctions);
   }
+  return used;
 }
 
-template void readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
+template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
                                     double, std::vector<LinearColorField<float>>&);
-template void readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
+template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
                                     double, std::vector<LinearColorField<double>>&);

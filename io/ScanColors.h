@@ -26,14 +26,18 @@
 // `useKD` option the scans are coloured scan meshes searched by kd-tree,
 // otherwise range grids; with `progress` the loops draw progress bars.
 //
-// A scan that cannot be read is reported on standard error by name and left
-// out; the run goes on with the others. On the scan-mesh path a transform
-// file that cannot be opened leaves its scan in place, and one that holds
-// fewer than sixteen numbers ends the process (TransformFile.h).
+// A scan that cannot be read (also a malformed one, one without colours, or
+// a range grid whose transform is not usable or whose raster projection
+// cannot be fitted) is reported on standard error by name and left out; the
+// run goes on with the others. On the scan-mesh path a transform file that
+// cannot be opened leaves its scan in place, and one that holds fewer than
+// sixteen numbers or is not usable ends the process (TransformFile.h).
 // `xFormNames` must be empty or as long as `scanNames`; otherwise a message
 // is printed and every triangle gets the zero function.
+//
+// Returns the number of scans read and placed (not left out).
 template <class Real>
-void readScansAndSetColors(const std::vector<MeshVertex>& vertices,
+int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<Triangle>& triangles,
                            const std::vector<std::string>& scanNames,
                            const std::vector<std::string>& xFormNames,

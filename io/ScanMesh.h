@@ -39,7 +39,9 @@ class ScanMesh {
   // unless the name ends in it): positions x, y, z and the colour from
   // "red", "green", "blue" or "diffuse_red", "diffuse_green", "diffuse_blue",
   // polygons cut into triangles. Returns 1 on success; 0 when the file cannot
-  // be read, and the mesh is then left empty.
+  // be read, its header or records are malformed (the PLY library's message
+  // names the file; the process goes on), or its vertices lack a colour
+  // channel (ScanColorProperties.h), and the mesh is then left empty.
   int read(const std::string& fileName);
 
   // Releases the old kd-tree, if any, and builds one over all vertex

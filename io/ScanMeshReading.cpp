@@ -1,15 +1,35 @@
+#include <cstring>
 #include <utility>
 
 #include "io/MeshReader.h"
 #include "io/MeshVertexProperties.h"
+#include "io/PlyFile/PlyFatal.h"
+#include "io/ScanColorProperties.h"
 #include "io/ScanMesh.h"
 
 int ScanMesh::read(const std::string& fileName) {
   std::vector<MeshVertex> fileVertices;
   std::vector<Triangle> fileTriangles;
   PlyFormat format = 0;
-  const int result = readTriangleMesh(fileName, fileVertices, fileTriangles, scanMeshVertexProperties,
-                                      scanMeshVertexPropertyCount, format);
+  unsigned found = 0;
+  int result = 0;
+  {
+    // A malformed scan is refused like one that cannot be read: the PLY
+    // library's message names the file, and the run goes on without it.
+    PlyFatalThrows fatalThrows;
+    try {
+      result = readTriangleMesh(fileName, fileVertices, fileTriangles, scanMeshVertexProperties,
+                                scanMeshVertexPropertyCount, format, &found);
+    } catch (const PlyFatalError&) {
+      result = 0;
+    }
+  }
+  const auto has = [found](const char* name) {
+    for (int i = 0; i < scanMeshVertexPropertyCount; ++i)
+      if (std::strcmp(scanMeshVertexProperties[i].name, name) == 0 && (found >> i & 1u)) return true;
+    return false;
+  };
+  if (result && !scanHasColorProperties(has, fileName.c_str())) result = 0;
   if (!result) {
     // What a failed read leaves behind is only part of the scan.
     fileVertices.clear();

@@ -1,20 +1,85 @@
 #include "io/TransformFile.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
-// Ends the process unless the bottom row is exactly (0, 0, 0, 1).
+// Ends the process unless the bottom row is (0, 0, 0, 1) to within the
+// rounding noise of a registration tool's output; within it, the row is made
+// exactly (0, 0, 0, 1).
 template <class Real>
-void requireAffine(const XForm4x4<Real>& transform, const char* fileName) {
-  if (transform(3, 0) == 0 && transform(3, 1) == 0 && transform(3, 2) == 0 && transform(3, 3) == 1)
+void requireAffine(XForm4x4<Real>& transform, const char* fileName) {
+  const auto near = [](Real value, double target) {
+    return std::abs(static_cast<double>(value) - target) <= kTransformBottomRowTolerance;
+  };
+  if (near(transform(3, 0), 0) && near(transform(3, 1), 0) && near(transform(3, 2), 0) &&
+      near(transform(3, 3), 1)) {
+    transform(3, 0) = 0;
+    transform(3, 1) = 0;
+    transform(3, 2) = 0;
+    transform(3, 3) = 1;
     return;
+  }
   std::fprintf(stderr,
                "Transform in %s is not rigid or affine: its bottom row is ( %g , %g , %g , %g ), "
                "not ( 0 , 0 , 0 , 1 )\n",
                fileName, static_cast<double>(transform(3, 0)), static_cast<double>(transform(3, 1)),
                static_cast<double>(transform(3, 2)), static_cast<double>(transform(3, 3)));
   std::exit(1);
+}
+
+// True when the upper-left 3 x 3 part is singular to within the float
+// precision its numbers were read at: its determinant, in double, is at
+// most kTransformSingularRatio times the product of its row lengths (the
+// largest the determinant can be for rows of those lengths).
+template <class Real>
+bool singularLinearPart(const XForm4x4<Real>& transform) {
+  double m[3][3];
+  double rowLengths = 1;
+  for (int r = 0; r < 3; r++) {
+    double squares = 0;
+    for (int c = 0; c < 3; c++) {
+      m[r][c] = static_cast<double>(transform(r, c));
+      squares += m[r][c] * m[r][c];
+    }
+    rowLengths *= std::sqrt(squares);
+  }
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  return !(std::abs(det) > kTransformSingularRatio * rowLengths);
+}
+
+// True when the inverse, formed in float, is finite. Points are carried in
+// float arithmetic in both builds, so a matrix whose float inverse breaks
+// down (an overall scale of 1e-30, say) cannot place a scan in either.
+template <class Real>
+bool finiteFloatInverse(const XForm4x4<Real>& transform) {
+  XForm4x4<float> asFloat;
+  for (int i = 0; i < 16; i++) asFloat.elements[i] = static_cast<float>(transform.elements[i]);
+  return allElementsFinite(XForm4x4<float>(asFloat.adjugateInverse()));
+}
+
+// Checks a transform read whole: false after "Transform in %s is not usable:
+// <reason>\n" for non-finite or huge entries or a singular 3 x 3 part; a
+// bottom row other than (0, 0, 0, 1) ends the process (requireAffine).
+template <class Real>
+bool checkTransform(XForm4x4<Real>& transform, const char* fileName) {
+  const char* reason = nullptr;
+  if (!allElementsFinite(transform)) {
+    reason = "an entry is not a finite number";
+  } else {
+    requireAffine(transform, fileName);
+    for (int i = 0; i < 16 && !reason; i++)
+      if (std::abs(static_cast<double>(transform.elements[i])) > kTransformLargestEntry)
+        reason = "an entry is larger than 1e9 in magnitude";
+    if (!reason && (singularLinearPart(transform) || !finiteFloatInverse(transform)))
+      reason = "its 3 x 3 part is singular";
+  }
+  if (!reason) return true;
+  std::fprintf(stderr, "Transform in %s is not usable: %s\n", fileName, reason);
+  return false;
 }
 
 }  // namespace
@@ -39,11 +104,11 @@ bool readRangeGridTransform(const char* fileName, XForm4x4<Real>& transform) {
   const int read = readTransformElements(stream, transform);
   std::fclose(stream);
   if (read < 16) {
-    std::fprintf(stderr, "Failed to read matrix coordinate: (%d, %d)\n", read % 4, read / 4);
+    std::fprintf(stderr, "Failed to read matrix coordinate: (%d, %d) from %s\n", read % 4, read / 4,
+                 fileName);
     return false;
   }
-  requireAffine(transform, fileName);
-  return true;
+  return checkTransform(transform, fileName);
 }
 
 template <class Real>
@@ -62,7 +127,7 @@ XForm4x4<Real> readScanMeshTransform(const char* fileName) {
                  read / 4, fileName);
     std::exit(1);
   }
-  requireAffine(transform, fileName);
+  if (!checkTransform(transform, fileName)) std::exit(1);
   return transform;
 }
 

@@ -70,6 +70,7 @@ void ply_release_other_properties(ExtraProperties* extra) {
 
 ExtraElementList* ply_get_other_element(PlyFile* plyFile, const char* elementName,
                                         int recordCount) {
+  ply_work_on(plyFile);
   ElementDescription* element = ply_lookup_element(plyFile, elementName);
   if (!element) {
     std::fprintf(stderr, "ply_get_other_element: can't find element '%s'\n", elementName);

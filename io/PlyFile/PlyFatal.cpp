@@ -4,8 +4,16 @@
 #include <cstdlib>
 
 namespace {
+
 PlyFatalHandler fatalHandler = nullptr;
+const char* fatalFileName = nullptr;
+bool outOfMemory = false;
+
+void throwFatal(int status) {
+  if (!outOfMemory) throw PlyFatalError{status};
 }
+
+}  // namespace
 
 PlyFatalHandler ply_set_fatal_handler(PlyFatalHandler handler) {
   const PlyFatalHandler previous = fatalHandler;
@@ -13,12 +21,31 @@ PlyFatalHandler ply_set_fatal_handler(PlyFatalHandler handler) {
   return previous;
 }
 
+void ply_set_fatal_file_name(const char* name) { fatalFileName = name; }
+
+const char* ply_fatal_file_name() { return fatalFileName; }
+
 void ply_fatal(int status) {
+  if (fatalFileName) std::fprintf(stderr, "In PLY file: %s\n", fatalFileName);
   if (fatalHandler) fatalHandler(status);
   std::exit(status);
+}
+
+void ply_fatal_out_of_memory(int status) {
+  outOfMemory = true;
+  try {
+    ply_fatal(status);
+  } catch (...) {  // another handler's exception
+    outOfMemory = false;
+    throw;
+  }
 }
 
 void ply_fatal_bad_type(const char* function, int type) {
   std::fprintf(stderr, "%s: bad type = %d\n", function, type);
   ply_fatal(-1);
 }
+
+PlyFatalThrows::PlyFatalThrows() : previous_(ply_set_fatal_handler(throwFatal)) {}
+
+PlyFatalThrows::~PlyFatalThrows() { ply_set_fatal_handler(previous_); }

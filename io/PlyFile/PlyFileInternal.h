@@ -14,6 +14,15 @@ PlyFile* ply_new_file(std::FILE* stream);
 // Releases the record and everything it owns, but leaves the stream open.
 void ply_release_file(PlyFile* plyFile);
 
+// Makes the file the one that fatal messages name (see PlyFatal.h); called
+// by every operation that works on a file and can fail.
+void ply_work_on(const PlyFile* plyFile);
+
+// Reads the header into a new record (see ply_parse_header); on a malformed
+// header releases the record and returns false. A fatal error on the way
+// releases the record before it leaves.
+bool ply_read_header(PlyFile* plyFile, int* elementCount, char*** elementNames);
+
 // Appends an element with a copy of the name, the record count and no
 // properties.
 ElementDescription* ply_add_element(PlyFile* plyFile, const char* name, int count);

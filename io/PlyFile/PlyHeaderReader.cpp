@@ -132,20 +132,19 @@ void ply_parse_property_line(ElementDescription* element, char** words, int /*wo
   ply_add_property(element, property, 0);
 }
 
-PlyFile* ply_parse_header(std::FILE* stream, int* elementCount, char*** elementNames) {
-  if (!stream) return nullptr;
-  PlyFile* plyFile = ply_new_file(stream);
+namespace {
+
+// The header read into the record; false when the stream is not a PLY file.
+bool readHeader(PlyFile* plyFile, int* elementCount, char*** elementNames) {
+  std::FILE* stream = plyFile->file;
   int wordCount = 0;
   char* line = nullptr;
   char** words = ply_read_line_words(stream, &wordCount, &line);
   if (!words || wordCount == 0 || std::strcmp(words[0], "ply") != 0 ||
-      !parseHeaderLines(plyFile, stream, words, wordCount, line) || plyFile->format == 0) {
-    ply_release_file(plyFile);
-    return nullptr;
-  }
+      !parseHeaderLines(plyFile, stream, words, wordCount, line) || plyFile->format == 0)
+    return false;
   char message[512];
   if (!recordCountsFit(plyFile, ply_stream_bytes_left(stream), message, sizeof message)) {
-    ply_release_file(plyFile);
     std::fputs(message, stderr);
     ply_fatal(-1);
   }
@@ -157,5 +156,26 @@ PlyFile* ply_parse_header(std::FILE* stream, int* elementCount, char*** elementN
       names[i] = PLY_COPY_TEXT(plyFile->elements[i]->name);
     *elementNames = names;
   }
-  return plyFile;
+  return true;
+}
+
+}  // namespace
+
+bool ply_read_header(PlyFile* plyFile, int* elementCount, char*** elementNames) {
+  ply_work_on(plyFile);
+  bool ok = false;
+  try {
+    ok = readHeader(plyFile, elementCount, elementNames);
+  } catch (...) {
+    ply_release_file(plyFile);
+    throw;
+  }
+  if (!ok) ply_release_file(plyFile);
+  return ok;
+}
+
+PlyFile* ply_parse_header(std::FILE* stream, int* elementCount, char*** elementNames) {
+  if (!stream) return nullptr;
+  PlyFile* plyFile = ply_new_file(stream);
+  return ply_read_header(plyFile, elementCount, elementNames) ? plyFile : nullptr;
 }

@@ -40,6 +40,7 @@ void ply_describe_property(PlyFile* plyFile, const char* elementName,
 }
 
 void ply_element_count(PlyFile* plyFile, const char* elementName, int count) {
+  ply_work_on(plyFile);
   ElementDescription* element = ply_lookup_element(plyFile, elementName);
   if (!element) {
     reportMissingElement("ply_element_count", elementName);
@@ -57,6 +58,7 @@ void ply_store_obj_info(PlyFile* plyFile, const char* text) {
 }
 
 void ply_elements_setup(PlyFile* plyFile, const char* elementName) {
+  ply_work_on(plyFile);
   ElementDescription* element = ply_lookup_element(plyFile, elementName);
   if (!element) {
     reportMissingElement("ply_elements_setup", elementName);
@@ -74,6 +76,7 @@ void write_scalar_type(std::FILE* stream, PlyScalarType code) {
 }
 
 void ply_header_complete(PlyFile* plyFile) {
+  ply_work_on(plyFile);
   std::FILE* stream = plyFile->file;
   writeText(stream, "ply\n");
   switch (plyFile->format) {

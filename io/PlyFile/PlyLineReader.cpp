@@ -1,6 +1,9 @@
 #include "io/PlyFile/PlyLineReader.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "io/PlyFile/PlyFatal.h"
 
 #include "io/PlyFile/PlyMemory.h"
 #include "io/PlyFile/PlyStream.h"
@@ -19,13 +22,28 @@ int lineCapacity = 0;
 char** words = nullptr;
 int wordCapacity = 0;
 
+// Room for `bytes` bytes in both line buffers; `bytes` is at most
+// PLY_MAX_LINE_LENGTH + 2 (the line, its closing blank or line feed and the
+// terminator), so doubling the capacity never overflows.
 void reserveLine(int bytes) {
   if (bytes <= lineCapacity) return;
+  constexpr int largestCapacity = PLY_MAX_LINE_LENGTH + 2;
   int capacity = lineCapacity ? lineCapacity : lineBufferBytes;
-  while (capacity < bytes) capacity *= 2;
+  while (capacity < bytes) capacity = capacity > largestCapacity / 2 ? largestCapacity : capacity * 2;
   lineBuffer = static_cast<char*>(PLY_REALLOC(lineBuffer, capacity));
   lineCopy = static_cast<char*>(PLY_REALLOC(lineCopy, capacity));
   lineCapacity = capacity;
+}
+
+// The buffers grown for the refused line are released, so that a caller
+// who goes on after the fatal error (PlyFatalThrows) does not keep them.
+[[noreturn]] void lineTooLong() {
+  std::free(lineBuffer);
+  std::free(lineCopy);
+  lineBuffer = lineCopy = nullptr;
+  lineCapacity = 0;
+  std::fprintf(stderr, "ply_split_line: line longer than %d characters\n", PLY_MAX_LINE_LENGTH);
+  ply_fatal(-1);
 }
 
 void reserveWords(int count) {
@@ -53,6 +71,7 @@ bool readPhysicalLine(std::FILE* stream) {
       lineFeed = true;
       break;
     }
+    if (length == PLY_MAX_LINE_LENGTH) lineTooLong();
     if (length + 2 >= lineCapacity) reserveLine(length + 3);
     lineBuffer[length++] = static_cast<char>(c);
   }

@@ -6,10 +6,23 @@
 // is read. Both buffers hold 4,096 bytes and grow only for a physical line of
 // more than 4,094 characters, which is read whole rather than cut, so that a
 // long line never spills into the line after it.
+//
+// A line longer than PLY_MAX_LINE_LENGTH characters is a malformed file: it
+// prints "ply_split_line: line longer than %d characters\n" (the bound) and
+// ends the process with status -1 (see PlyFatal.h).
 #ifndef VELMORA_IO_PLYFILE_PLYLINEREADER_H
 #define VELMORA_IO_PLYFILE_PLYLINEREADER_H
 
 #include <cstdio>
+
+// 2^27 characters (128 MiB). The longest lines of a sound file are far
+// shorter: header lines and vertex or face records are a few kilobytes at
+// most (a face of 255 corners is under 3,000 characters), and even a
+// triangle strip of over ten million indices written as one ASCII record
+// fits. A stream without line feeds (random bytes, /dev/zero) is refused
+// after reading this much, with the two line buffers and the word array of
+// bounded size and all their size arithmetic far inside the int range.
+constexpr int PLY_MAX_LINE_LENGTH = 1 << 27;
 
 // Reads the next line of the stream and splits it at blanks and tabs. Returns
 // a new array of the words (the caller frees the array, not the words), their

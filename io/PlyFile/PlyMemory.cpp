@@ -18,7 +18,7 @@ const char* baseName(const char* path) {
 
 [[noreturn]] void allocationFailed(int line, const char* sourceFile) {
   std::fprintf(stderr, "Memory allocation bombed on line %d in %s\n", line, baseName(sourceFile));
-  ply_fatal(1);
+  ply_fatal_out_of_memory(1);
 }
 
 }  // namespace

@@ -68,12 +68,20 @@ char* attachBuffer(std::FILE* stream) {
   return buffer;
 }
 
-// Opens a file (".ply" appended unless present) with a large stream buffer.
-std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer) {
+// Opens a file (".ply" appended unless present) with a large stream buffer;
+// the buffer and the name the file was opened by are returned for the caller
+// to keep.
+std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer, char** openedName) {
   char* name = ply_make_file_name(fileName);
   std::FILE* stream = std::fopen(name, mode);
-  std::free(name);
-  *buffer = stream ? attachBuffer(stream) : nullptr;
+  *buffer = nullptr;
+  *openedName = nullptr;
+  if (!stream) {
+    std::free(name);
+    return nullptr;
+  }
+  *openedName = name;
+  *buffer = attachBuffer(stream);
   return stream;
 }
 
@@ -87,7 +95,12 @@ PlyFile* ply_new_file(std::FILE* stream) {
   return plyFile;
 }
 
+void ply_work_on(const PlyFile* plyFile) { ply_set_fatal_file_name(plyFile->fileName); }
+
 void ply_release_file(PlyFile* plyFile) {
+  if (plyFile->fileName && ply_fatal_file_name() == plyFile->fileName)
+    ply_set_fatal_file_name(nullptr);
+  std::free(plyFile->fileName);
   for (int i = 0; i < plyFile->elementCount; ++i) releaseElement(plyFile->elements[i]);
   std::free(plyFile->elements);
   releaseTexts(plyFile->comments, plyFile->commentCount);
@@ -110,9 +123,13 @@ PlyFile* ply_open_output(const char* fileName, int elementCount, const char* con
                          PlyFormat format, float* version) {
   char* name = ply_make_file_name(fileName);
   std::FILE* stream = std::fopen(name, "wb");
-  std::free(name);
   PlyFile* plyFile = ply_open_output_stream(stream, elementCount, elementNames, format);
-  if (plyFile && version) *version = plyFile->version;
+  if (!plyFile) {
+    std::free(name);
+    return nullptr;
+  }
+  plyFile->fileName = name;
+  if (version) *version = plyFile->version;
   return plyFile;
 }
 
@@ -127,10 +144,20 @@ PlyFile* ply_open_output_stream(std::FILE* stream, int elementCount, const char*
 
 PlyFile* ply_open_input(const char* fileName, int* elementCount, char*** elementNames) {
   char* buffer = nullptr;
-  std::FILE* stream = openBuffered(fileName, "rb", &buffer);
+  char* name = nullptr;
+  std::FILE* stream = openBuffered(fileName, "rb", &buffer, &name);
   if (!stream) return nullptr;
-  PlyFile* plyFile = ply_parse_header(stream, elementCount, elementNames);
-  if (!plyFile) {
+  PlyFile* plyFile = ply_new_file(stream);
+  plyFile->fileName = name;
+  bool parsed = false;
+  try {
+    parsed = ply_read_header(plyFile, elementCount, elementNames);
+  } catch (...) {
+    std::fclose(stream);
+    std::free(buffer);
+    throw;
+  }
+  if (!parsed) {
     std::fclose(stream);
     std::free(buffer);
     return nullptr;
@@ -143,13 +170,25 @@ void ply_dispose_file(PlyFile* plyFile) {
   if (!plyFile) return;
   std::FILE* stream = plyFile->file;
   char* buffer = plyFile->streamBuffer;
+  // The name outlives the record for the message of a failed close.
+  char* name = plyFile->fileName;
+  plyFile->fileName = nullptr;
   ply_release_file(plyFile);
   const bool closed = !stream || std::fclose(stream) == 0;
   std::free(buffer);
   if (!closed) {
     std::fprintf(stderr, "PLY ERROR: fwrite() failed -- aborting.\n");
-    ply_fatal(1);
+    ply_set_fatal_file_name(name);
+    try {
+      ply_fatal(1);
+    } catch (...) {
+      ply_set_fatal_file_name(nullptr);
+      std::free(name);
+      throw;
+    }
   }
+  if (name && ply_fatal_file_name() == name) ply_set_fatal_file_name(nullptr);
+  std::free(name);
 }
 
 void ply_release_names(char** names, int count) { releaseTexts(names, count); }

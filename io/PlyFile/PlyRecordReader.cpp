@@ -4,6 +4,7 @@
 
 #include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyFileInternal.h"
 #include "io/PlyFile/PlyItems.h"
 #include "io/PlyFile/PlyLineReader.h"
 #include "io/PlyFile/PlyMemory.h"
@@ -140,6 +141,7 @@ unsigned char* makeExtraBlock(const ElementDescription* element, unsigned char* 
 
 int ply_request_property(PlyFile* plyFile, const char* elementName,
                          const PropertyDescription* request) {
+  ply_work_on(plyFile);
   ElementDescription* element = ply_lookup_element(plyFile, elementName);
   if (!element) return 0;
   plyFile->currentElement = element;
@@ -162,6 +164,7 @@ int ply_request_property(PlyFile* plyFile, const char* elementName,
 }
 
 void ply_get_element_ascii(PlyFile* plyFile, void* record) {
+  ply_work_on(plyFile);
   const ElementDescription* element = currentElementToRead(plyFile);
   unsigned char* bytes = static_cast<unsigned char*>(record);
   unsigned char* extraBlock = makeExtraBlock(element, bytes);
@@ -177,6 +180,7 @@ void ply_get_element_ascii(PlyFile* plyFile, void* record) {
 }
 
 void ply_get_element_binary(PlyFile* plyFile, void* record) {
+  ply_work_on(plyFile);
   const ElementDescription* element = currentElementToRead(plyFile);
   unsigned char* bytes = static_cast<unsigned char*>(record);
   unsigned char* extraBlock = makeExtraBlock(element, bytes);

@@ -4,6 +4,7 @@
 
 #include "io/PlyFile/PlyFatal.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/PlyFile/PlyFileInternal.h"
 #include "io/PlyFile/PlyItems.h"
 
 namespace {
@@ -74,6 +75,7 @@ void writeProperties(const ElementDescription* element, const unsigned char* rec
 }  // namespace
 
 void ply_write_record(PlyFile* plyFile, const void* record) {
+  ply_work_on(plyFile);
   const ElementDescription* element = plyFile->currentElement;
   if (!element) {
     std::fprintf(stderr, "ply_write_record: no element selected\n");

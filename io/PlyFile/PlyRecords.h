@@ -80,6 +80,9 @@ struct PlyFile {
   // The stream's buffer when the library opened the file itself (owned;
   // released after the stream is closed), else null.
   char* streamBuffer;
+  // The name the library opened the file by (owned), for its fatal
+  // messages; null for a stream handed in by the caller.
+  char* fileName;
 };
 
 #endif

@@ -158,17 +158,47 @@ TEST_F(EndToEnd, SolvedColoursBlendTheScansWithoutSeams) {
   }
 }
 
-TEST_F(EndToEnd, NoScanSeenGivesBlackAndAZeroErrorRatio) {
-  const std::string list = scene->out("only-missing.txt");
-  testsupport::writeFile(list, scene->out("gone.ply") + "\n");
+// A run that no scan can colour would write a black mesh: it fails instead,
+// on both roads, with a message and without an output file.
+TEST_F(EndToEnd, NoUsableScanFailsAndWritesNothing) {
+  const std::string emptyList = scene->out("empty.txt");
+  testsupport::writeFile(emptyList, "\n");
+  const std::string missingList = scene->out("only-missing.txt");
+  testsupport::writeFile(missingList, scene->out("gone.ply") + "\n");
+  // Every range grid with a transform that cannot place it.
+  const std::string nanTransform = scene->out("nan.xf");
+  testsupport::writeFile(nanTransform, "1 0 0 0\n0 nan 0 0\n0 0 1 0\n0 0 0 1\n");
+  const std::string nanTransforms = scene->out("nan-xforms.txt");
+  std::string names;
+  for (std::size_t i = 0; i < scene->grids.scans.size(); ++i) names += nanTransform + "\n";
+  testsupport::writeFile(nanTransforms, names);
+
+  struct Case {
+    std::vector<std::string> scanOptions;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--scans", emptyList}, "No scan is listed in: " + emptyList + "; nothing is written\n"},
+      {{"--scans", missingList}, "None of the 1 scans listed in " + missingList + " could be used; nothing is written\n"},
+      {{"--scans", missingList, "--useKD"},
+       "None of the 1 scans listed in " + missingList + " could be used; nothing is written\n"},
+      {{"--scans", scene->grids.scanList, "--xForms", nanTransforms},
+       "None of the " + std::to_string(scene->grids.scans.size()) + " scans listed in " + scene->grids.scanList + " could be used; nothing is written\n"},
+  };
   const std::string out = scene->out("black.ply");
-  const auto result = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--depth", "4"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  const fixture::PlyTable table = fixture::readPlyTable(out);
-  EXPECT_NE(std::find(table.comments.begin(), table.comments.end(), "Solver Error:\t0.000000 -> 0.000000 = 0.000000"),
-            table.comments.end());
-  const auto& vertices = table.element("vertex");
-  for (long long k = 0; k < vertices.count; ++k) ASSERT_EQ(vertices.value(k, "red"), 0) << k;
+  for (const Case& c : cases)
+    for (const bool noSolver : {false, true}) {
+      std::vector<std::string> args{"--in", scene->meshLittle, "--out", out, "--depth", "4"};
+      args.insert(args.end(), c.scanOptions.begin(), c.scanOptions.end());
+      if (noSolver) args.push_back("--noSolver");
+      std::remove(out.c_str());
+      const auto result = runVelmora(args);
+      const std::string where = c.scanOptions[1] + (noSolver ? " --noSolver" : "");
+      EXPECT_EQ(result.status, 1) << where << result.err;
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << where << result.err;
+      EXPECT_EQ(result.err.find("Solver Error"), std::string::npos) << where;
+      EXPECT_FALSE(testsupport::fileExists(out)) << where;
+    }
 }
 
 // Under a limit on its address space the run either completes or ends with
@@ -327,6 +357,7 @@ TEST_F(EndToEnd, AFailedWriteLeavesTheEarlierOutputAsItWas) {
     EXPECT_EQ(failed.signal, 0) << solve;
     EXPECT_EQ(failed.status, 1) << solve;
     EXPECT_NE(failed.err.find("PLY ERROR: fwrite() failed -- aborting."), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("In PLY file: " + out + "\n"), std::string::npos) << failed.err;
     EXPECT_EQ(testsupport::readFile(out), "earlier output\n") << solve;
     EXPECT_TRUE(onlyTheOutput()) << solve;
   }

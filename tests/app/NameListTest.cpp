@@ -46,3 +46,12 @@ TEST(ReadNameList, NoListWhenTheFileCannotBeReopened) {
   std::remove(path.c_str());
   EXPECT_FALSE(readNameList(path, stream));
 }
+
+// A folder opens for reading, but reading it fails: that is no list, not an
+// empty one.
+TEST(ReadNameList, NoListWhenTheFileCannotBeRead) {
+  TempDir dir;
+  std::FILE* stream = std::fopen(dir.path().c_str(), "r");
+  ASSERT_TRUE(stream);
+  EXPECT_FALSE(readNameList(dir.path(), stream));
+}

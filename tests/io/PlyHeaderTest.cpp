@@ -2,7 +2,6 @@
 // elements and properties, comments and obj_info, malformed headers.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,20 +10,14 @@
 #include "support/TestSupport.h"
 #include "tests/io/PlyTestFiles.h"
 
+using plytest::inFile;
 using plytest::InputPly;
+using plytest::openDescriptorCount;
 using plytest::writePly;
 using testsupport::readFile;
 using testsupport::TempDir;
 
 namespace {
-
-int openDescriptorCount() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
-}
 
 TEST(PlyFileName, AppendsSuffixUnlessNameEndsInExactlyDotPly) {
   const struct {
@@ -120,7 +113,7 @@ TEST(PlyHeaderWriterDeathTest, BadFormatsCodesAndElementsEndTheProcess) {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, 5, nullptr);
         ply_header_complete(out);
       },
-      testing::ExitedWithCode(255), "^ply_header_complete: bad file type = 5\n$");
+      testing::ExitedWithCode(255), inFile("^ply_header_complete: bad file type = 5\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
@@ -128,19 +121,19 @@ TEST(PlyHeaderWriterDeathTest, BadFormatsCodesAndElementsEndTheProcess) {
         ply_describe_property(out, "vertex", &bad);
         ply_header_complete(out);
       },
-      testing::ExitedWithCode(255), "^write_scalar_type: bad data code = 17\n$");
+      testing::ExitedWithCode(255), inFile("^write_scalar_type: bad data code = 17\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
         ply_element_count(out, "face", 3);
       },
-      testing::ExitedWithCode(255), "^ply_element_count: can't find element 'face'\n$");
+      testing::ExitedWithCode(255), inFile("^ply_element_count: can't find element 'face'\n$", path + ".ply"));
   EXPECT_EXIT(
       {
         PlyFile* out = ply_open_output(path.c_str(), 1, names, PLY_ASCII, nullptr);
         ply_elements_setup(out, "Vertex");
       },
-      testing::ExitedWithCode(255), "^ply_elements_setup: can't find element 'Vertex'\n$");
+      testing::ExitedWithCode(255), inFile("^ply_elements_setup: can't find element 'Vertex'\n$", path + ".ply"));
 }
 
 TEST(PlyHeaderWriter, DescribingAnUnknownElementOnlyPrints) {
@@ -316,7 +309,9 @@ TEST(PlyHeaderReaderDeathTest, RecordCountsMustBeNonNegativeAndFitTheFile) {
   };
   for (const auto& c : cases) {
     const std::string path = writePly(dir, "c.ply", c.contents);
-    EXPECT_EXIT({ InputPly in(path); }, testing::ExitedWithCode(255), c.message);
+    const std::string message = c.message;
+    EXPECT_EXIT({ InputPly in(path); }, testing::ExitedWithCode(255),
+                message.back() == '$' ? inFile(message, path) : message);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "io/PlyFile/PlyItems.h"
 #include "io/PlyFile/PlyMemory.h"
+#include "tests/io/PlyTestFiles.h"
 
 namespace {
 
@@ -109,13 +110,8 @@ TEST(PlyItemsDeathTest, BadTypeCodesEndTheProcess) {
 }
 
 TEST(PlyMemoryDeathTest, AFailedAllocationNamesTheLineAndTheSourceFileOnly) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reports an impossible allocation itself";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer reports an impossible allocation itself";
-#endif
-#endif
+  if (!plytest::impossibleAllocationsFailQuietly)
+    GTEST_SKIP() << "the address sanitizer reports an impossible allocation itself";
   EXPECT_EXIT(ply_allocate(std::numeric_limits<std::size_t>::max() / 2, 42,
                            "/home/builder/src/io/PlyFile/PlyThing.cpp"),
               testing::ExitedWithCode(1),

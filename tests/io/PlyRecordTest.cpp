@@ -15,6 +15,7 @@
 #include "tests/io/PlyTestFiles.h"
 
 using plytest::bytesOf;
+using plytest::inFile;
 using plytest::InputPly;
 using plytest::writePly;
 using testsupport::readFile;
@@ -450,14 +451,18 @@ TEST(PlyRecordsDeathTest, MalformedRecordsEndTheProcessWithAMessage) {
   TempDir dir;
   for (const auto& c : cases) {
     const std::string path = writePly(dir, "bad.ply", c.contents);
-    EXPECT_EXIT(readAll(path, "f"), testing::ExitedWithCode(c.status), c.message) << c.contents;
+    const std::string message = c.message;
+    EXPECT_EXIT(readAll(path, "f"), testing::ExitedWithCode(c.status),
+                message.back() == '$' ? inFile(message, path) : message)
+        << c.contents;
   }
+  const std::string skip = writePly(dir, "skip.ply", ascii + "element f 1\nend_header\n\n");
   EXPECT_EXIT(
       {
-        InputPly in(writePly(dir, "skip.ply", ascii + "element f 1\nend_header\n\n"));
+        InputPly in(skip);
         ply_get_other_element(in.ply, "g", 1);
       },
-      testing::ExitedWithCode(255), "^ply_get_other_element: can't find element 'g'\n$");
+      testing::ExitedWithCode(255), inFile("^ply_get_other_element: can't find element 'g'\n$", skip));
 }
 
 TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {
@@ -466,7 +471,7 @@ TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {
                                     "ply\nformat ascii 1.0\nelement f 1\nproperty int l\n"
                                     "property list uchar float a\nend_header\n1 1 2.5\n");
   EXPECT_EXIT(readAll(path, "f"), testing::ExitedWithCode(255),
-              "^ply_request_property: property 'l' of element 'f' is not a list in the file\n$");
+              inFile("^ply_request_property: property 'l' of element 'f' is not a list in the file\n$", path));
   EXPECT_EXIT(
       {
         InputPly in(path);
@@ -474,7 +479,7 @@ TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {
         ply_request_property(in.ply, "f", &a);
       },
       testing::ExitedWithCode(255),
-      "^ply_request_property: property 'a' of element 'f' is a list in the file\n$");
+      inFile("^ply_request_property: property 'a' of element 'f' is a list in the file\n$", path));
 }
 
 TEST(PlyRecordsDeathTest, WritesThatFailEndTheProcess) {

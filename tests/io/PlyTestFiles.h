@@ -3,6 +3,8 @@
 #ifndef VELMORA_TESTS_IO_PLYTESTFILES_H
 #define VELMORA_TESTS_IO_PLYTESTFILES_H
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,7 +13,23 @@
 #include "io/PlyFile/PlyFile.h"
 #include "support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TESTS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TESTS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace plytest {
+
+// False under the address sanitizer, which reports an impossible allocation
+// itself instead of returning null.
+#ifdef VELMORA_TESTS_ADDRESS_SANITIZER
+constexpr bool impossibleAllocationsFailQuietly = false;
+#else
+constexpr bool impossibleAllocationsFailQuietly = true;
+#endif
 
 // A file opened with ply_open_input, disposed with its name array.
 struct InputPly {
@@ -29,6 +47,15 @@ struct InputPly {
   InputPly(const InputPly&) = delete;
   InputPly& operator=(const InputPly&) = delete;
 };
+
+// The number of file descriptors the process has open.
+inline int openDescriptorCount() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
+  return count;
+}
 
 // Writes `contents` to `name` in the folder and returns its path.
 inline std::string writePly(const testsupport::TempDir& dir, const std::string& name,
@@ -58,6 +85,12 @@ inline PropertyDescription list(const char* name, PlyScalarType countFileType,
                                 PlyScalarType countMemoryType, int countOffset,
                                 PlyScalarType fileType, PlyScalarType memoryType, int offset) {
   return {name, fileType, memoryType, offset, 1, countFileType, countMemoryType, countOffset};
+}
+
+// The pattern of a fatal message (a pattern ending in "\n$") followed, as
+// the library prints it, by the line naming the file it concerns.
+inline std::string inFile(const std::string& messagePattern, const std::string& path) {
+  return messagePattern.substr(0, messagePattern.size() - 1) + "In PLY file: " + path + "\n$";
 }
 
 // The text of the file without its header.

@@ -39,6 +39,13 @@ std::string asciiGrid(const std::vector<std::string>& objInfo, const std::vector
 
 const std::vector<std::string> threeByTwo = {"num_cols 3", "num_rows 2"};
 
+// The text with the first occurrence of `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 struct ReadResult {
   int ok = -1;
   std::vector<GridVertex> vertices;
@@ -147,9 +154,10 @@ TEST(RangeGridPly, RefusesFilesItCannotUse) {
   struct Case {
     const char* name;
     std::string contents;  // empty: no file at all
-    std::string message;   // %s stands for the name as passed
+    std::string message;   // %s stands for the name as passed, %p for the file opened
   };
   const std::string dims = "Failed to read in grid dimensions from: %s\n";
+  const std::string sound = asciiGrid(threeByTwo, six);
   const Case cases[] = {
       {"missing", "", "Failed to open range grid (missing file or not a PLY file): %s\n"},
       {"notply", "solid\nfacet\n", "Failed to open range grid (missing file or not a PLY file): %s\n"},
@@ -166,6 +174,24 @@ TEST(RangeGridPly, RefusesFilesItCannotUse) {
        "Grid cell ( 0 , 1 ) refers to vertex 5 of 5 in: %s\n"},
       {"below", asciiGrid(threeByTwo, {"1 0", "0", "1 -2", "1 2", "1 3", "1 4"}),
        "Grid cell ( 2 , 0 ) refers to vertex -2 of 5 in: %s\n"},
+      // Vertices without a colour channel would darken the result.
+      {"nored", replaced(sound, "uchar red", "uchar r"),
+       "Failed to find the vertex colour \"red\" (or \"diffuse_red\") in: %s\n"},
+      {"nogreen", replaced(sound, "uchar green", "uchar diffuse_greenish"),
+       "Failed to find the vertex colour \"green\" (or \"diffuse_green\") in: %s\n"},
+      {"noblue", replaced(sound, "uchar blue", "uchar intensity"),
+       "Failed to find the vertex colour \"blue\" (or \"diffuse_blue\") in: %s\n"},
+      // Malformed headers and records: the library's message naming the
+      // file, and the process goes on.
+      {"negativecount", replaced(sound, "element vertex 5", "element vertex -5"),
+       "ply_parse_header: element 'vertex' has a negative record count (-5)\nIn PLY file: %p\n"},
+      {"shortrecord", asciiGrid(threeByTwo, {"1 0", "0", "1 1", "2 2", "1 3", "1 4"}),
+       "ply_get_element: a record of element 'range_grid' has fewer items than its properties "
+       "need\nIn PLY file: %p\n"},
+      {"twice", replaced(sound, "element range_grid", "element vertex 1\nproperty float q\nelement range_grid"),
+       "Element 'vertex' is declared more than once in %s\n"},
+      {"ended", sound.substr(0, sound.size() - std::string("1 4\n").size()),
+       "ply_get_element: unexpected end of file\nIn PLY file: %p\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,9 +199,7 @@ TEST(RangeGridPly, RefusesFilesItCannotUse) {
     if (!c.contents.empty()) testsupport::writeFile(stem + ".ply", c.contents);
     const ReadResult r = readGrid(stem);
     EXPECT_EQ(r.ok, 0);
-    std::string expected = c.message;
-    const size_t at = expected.find("%s");
-    if (at != std::string::npos) expected.replace(at, 2, stem);
+    std::string expected = replaced(replaced(c.message, "%s", stem), "%p", stem + ".ply");
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(r.grid.width, 0);
     EXPECT_EQ(r.grid.height, 0);
@@ -191,4 +215,29 @@ TEST(RangeGridPly, AnIndexOfMinusOneIsAnEmptyCell) {
   ASSERT_EQ(r.ok, 1) << r.err;
   EXPECT_EQ(r.grid.cell(0, 0), -1);
   EXPECT_EQ(r.grid.cell(1, 0), 0);
+}
+
+TEST(RangeGridPly, EachColourChannelMayComeUnderEitherName) {
+  TempDir dir;
+  const std::string path = dir.file("grid.ply");
+  const std::vector<std::string> six = {"1 0", "0", "1 1", "1 2", "1 3", "1 4"};
+  testsupport::writeFile(path, replaced(replaced(asciiGrid(threeByTwo, six), "uchar red", "uchar diffuse_red"),
+                                        "uchar blue", "uchar diffuse_blue"));
+  const ReadResult r = readGrid(path);
+  ASSERT_EQ(r.ok, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.vertices[3].color, Point3<float>(30, 200, 255));
+}
+
+// A cell's index count is read whole: 257 indices are not one.
+TEST(RangeGridPly, AListOf257IndicesLeavesItsCellEmpty) {
+  TempDir dir;
+  const std::string path = dir.file("grid.ply");
+  std::string many = "257";
+  for (int k = 0; k < 257; k++) many += " 2";
+  testsupport::writeFile(path, asciiGrid(threeByTwo, {"1 0", many, "1 1", "1 2", "1 3", "1 4"}));
+  const ReadResult r = readGrid(path);
+  ASSERT_EQ(r.ok, 1) << r.err;
+  EXPECT_EQ(r.grid.cell(1, 0), -1);
+  EXPECT_EQ(r.grid.cell(2, 0), 1);
 }

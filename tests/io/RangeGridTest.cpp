@@ -70,14 +70,19 @@ void expectNear(const Point3<float>& a, const Point3<float>& b, double tolerance
 }
 
 // A small range grid written by the fixture: 3 x 2 cells, cell (1, 0) empty.
+// Vertex k lies at depth 3 + k on the ray of its cell (c, r), where
+// x/z = 0.1 + 0.05 c and y/z = -0.2 + 0.05 r, so that the raster projection
+// can be fitted.
 fixture::RangeGridData smallGridData() {
   fixture::RangeGridData data;
   data.width = 3;
   data.height = 2;
   data.cells = {0, -1, 1, 2, 3, 4};
+  const int cellOf[5][2] = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
   for (int k = 0; k < 5; k++) {
     fixture::ScanPoint p;
-    p.scannerPosition = {0.5 * k, 1.0 - k, 3.0 + k};
+    const double z = 3.0 + k;
+    p.scannerPosition = {(0.1 + 0.05 * cellOf[k][0]) * z, (-0.2 + 0.05 * cellOf[k][1]) * z, z};
     p.scannerNormal = fixture::normalized({1.0, 0.5 * k, -1.0});
     p.color = {10.0 * k, 100, 250};
     data.points.push_back(p);
@@ -187,7 +192,8 @@ TYPED_TEST(RangeGridTest, FailedReadsLeaveNoCellsToSample) {
   RangeGrid<Real> grid;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(grid.read(dir.file("scan.ply").c_str(), dir.file("short.xf").c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to read matrix coordinate: (3, 3)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to read matrix coordinate: (3, 3) from " + dir.file("short.xf") + "\n");
   EXPECT_EQ(grid.indexGrid.width, 0);
   EXPECT_TRUE(grid.indexGrid.values.empty());
   EXPECT_EQ(grid.vertices.size(), 5u);  // not moved into the mesh frame
@@ -310,4 +316,63 @@ TYPED_TEST(RangeGridTest, PinholeScanFromFilesProjectsBackOntoItsRaster) {
       checked++;
     }
   EXPECT_GT(checked, 100);
+}
+
+// A grid of 6 x 5 cells, all filled, on the raster x/z = 0.5 + 0.01 c,
+// y/z = -0.3 + 0.02 r, placed by the identity.
+template <class Real>
+RangeGrid<Real> rasterGrid() {
+  RangeGrid<Real> grid;
+  grid.transform.makeIdentity();
+  grid.indexGrid.resize(6, 5);
+  for (int c = 0; c < 6; c++)
+    for (int r = 0; r < 5; r++) {
+      const double z = 2 + 0.25 * c + 0.125 * r;
+      GridVertex v;
+      v.position = {float((0.5 + 0.01 * c) * z), float((-0.3 + 0.02 * r) * z), float(z)};
+      grid.indexGrid.cell(c, r) = static_cast<int>(grid.vertices.size());
+      grid.vertices.push_back(v);
+    }
+  return grid;
+}
+
+TYPED_TEST(RangeGridTest, CellsWithoutAFiniteRayAreLeftOutOfTheFit) {
+  using Real = TypeParam;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // A position that is not finite, and one in the scanner's own plane (z 0).
+  const Point3<float> bad[] = {{nan, 1, 2}, {1, inf, 2}, {1, 1, nan}, {1, 1, 0}};
+  for (const Point3<float>& position : bad) {
+    SCOPED_TRACE(std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(position.z));
+    RangeGrid<Real> poisoned = rasterGrid<Real>();
+    poisoned.vertices[poisoned.indexGrid.cell(3, 2)].position = position;
+    RangeGrid<Real> without = rasterGrid<Real>();
+    without.indexGrid.cell(3, 2) = -1;
+    const XForm4x4<Real> a = poisoned.fitProjection(), b = without.fitProjection();
+    ASSERT_TRUE(allElementsFinite(a));
+    for (int i = 0; i < 16; i++) EXPECT_EQ(a.elements[i], b.elements[i]) << i;
+  }
+}
+
+TYPED_TEST(RangeGridTest, AGridWhoseProjectionCannotBeFittedIsLeftOutByName) {
+  using Real = TypeParam;
+  TempDir dir;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  fixture::RangeGridData noFiniteCell = smallGridData();
+  for (fixture::ScanPoint& p : noFiniteCell.points) p.scannerPosition.x = nan;
+  // Filled cells in column 0 only: the column's coefficient cannot be fitted.
+  fixture::RangeGridData oneColumn = smallGridData();
+  oneColumn.cells = {0, -1, -1, 1, -1, -1};
+  oneColumn.points.resize(2);
+  for (const fixture::RangeGridData* data : {&noFiniteCell, &oneColumn}) {
+    const std::string path = dir.file("unfit.ply");
+    ASSERT_TRUE(fixture::writeRangeGrid(path, *data));
+    RangeGrid<Real> grid;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(grid.read(path.c_str(), nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to fit the raster projection (no filled cell with a finite position, or a singular system) "
+              "of: " + path + "\n");
+    EXPECT_TRUE(grid.indexGrid.values.empty());
+  }
 }

@@ -58,14 +58,16 @@ UnitCubeMesh unitCubeMesh(const fixture::PolygonMesh& mesh) {
 
 enum class Path { RangeGrids, ScanMeshes };
 
+// The colour functions, and in `used` the number of scans used.
 template <class Real>
 std::vector<LinearColorField<Real>> colour(Path path, const UnitCubeMesh& mesh,
                                            const std::vector<std::string>& scans,
-                                           const std::vector<std::string>& transforms) {
+                                           const std::vector<std::string>& transforms, int* used = nullptr) {
   FlagOption useKD(options::useKD, path == Path::ScanMeshes);
   std::vector<LinearColorField<Real>> functions;
-  readScansAndSetColors(mesh.vertices, mesh.triangles, scans, transforms, kCubeCorner, kCubeEdge, 2.0,
-                        functions);
+  const int count = readScansAndSetColors(mesh.vertices, mesh.triangles, scans, transforms, kCubeCorner, kCubeEdge,
+                                          2.0, functions);
+  if (used) *used = count;
   return functions;
 }
 
@@ -181,15 +183,26 @@ TYPED_TEST(ScanColorsTest, ScanThatCannotBeReadIsReportedAndLeftOut) {
 
     const std::string missing = dir.file("missing.ply");
     testsupport::writeFile(dir.file("notply.ply"), "not a scan\n");
-    std::vector<std::string> scans = {missing, set.scans[0], set.scans[1], dir.file("notply.ply"),
-                                      set.scans[2]};
+    // Truncated records and a missing colour channel are left out the same way.
+    std::string contents = testsupport::readFile(set.scans[0]);
+    testsupport::writeFile(dir.file("truncated.ply"), contents.substr(0, contents.size() - 3));
+    contents.replace(contents.find("uchar green"), 11, "uchar grey");
+    testsupport::writeFile(dir.file("grey.ply"), contents);
+    std::vector<std::string> scans = {missing,          set.scans[0], set.scans[1], dir.file("notply.ply"),
+                                      dir.file("truncated.ply"), dir.file("grey.ply"), set.scans[2]};
     std::vector<std::string> transforms = {set.transforms[0], set.transforms[0], set.transforms[1],
-                                           set.transforms[0], set.transforms[2]};
+                                           set.transforms[0], set.transforms[0], set.transforms[0],
+                                           set.transforms[2]};
     testing::internal::CaptureStderr();
-    const auto functions = colour<Real>(path, mesh, scans, transforms);
+    int used = -1;
+    const auto functions = colour<Real>(path, mesh, scans, transforms, &used);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(missing), std::string::npos) << err;
-    EXPECT_NE(err.find(dir.file("notply.ply")), std::string::npos) << err;
+    EXPECT_EQ(used, 3);
+    for (const char* name : {"missing.ply", "notply.ply", "truncated.ply", "grey.ply"})
+      EXPECT_NE(err.find(dir.file(name) + ": the scan is left out\n"), std::string::npos) << name << err;
+    EXPECT_NE(err.find("PLY ERROR: fread() failed -- aborting.\nIn PLY file: " + dir.file("truncated.ply") + "\n"),
+              std::string::npos)
+        << err;
 
     ASSERT_EQ(functions.size(), expected.size());
     for (std::size_t t = 0; t < functions.size(); t++) {

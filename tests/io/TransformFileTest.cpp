@@ -30,7 +30,7 @@ TYPED_TEST(TransformFile, BothPathsReadRowByRowInFloatPrecision) {
   using Real = TypeParam;
   TempDir dir;
   const std::string path = dir.file("a.xf");
-  testsupport::writeFile(path, "1 2 3 0.1\n  5 6 7 8\n9\t10 11 12\n0 0 0 1 and anything after\n");
+  testsupport::writeFile(path, "1 2 3 0.1\n  5 6 7 8\n9\t10 12 12\n0 0 0 1 and anything after\n");
   XForm4x4<Real> grid;
   std::string err;
   ASSERT_TRUE(readRangeGridTransformQuietly(path, grid, err));
@@ -54,10 +54,10 @@ TYPED_TEST(TransformFile, ShortFileOnTheRangeGridPathKeepsWhatWasRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.25 0", "Failed to read matrix coordinate: (3, 3)\n"},
-      {"1 0 0 0 0 1 0 0 0 0 1 0", "Failed to read matrix coordinate: (0, 3)\n"},
-      {"1 0 0 0 0 x", "Failed to read matrix coordinate: (1, 1)\n"},
-      {"", "Failed to read matrix coordinate: (0, 0)\n"},
+      {"1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.25 0", "Failed to read matrix coordinate: (3, 3) from "},
+      {"1 0 0 0 0 1 0 0 0 0 1 0", "Failed to read matrix coordinate: (0, 3) from "},
+      {"1 0 0 0 0 x", "Failed to read matrix coordinate: (1, 1) from "},
+      {"", "Failed to read matrix coordinate: (0, 0) from "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents);
@@ -67,7 +67,7 @@ TYPED_TEST(TransformFile, ShortFileOnTheRangeGridPathKeepsWhatWasRead) {
     transform(3, 3) = 7;
     std::string err;
     EXPECT_FALSE(readRangeGridTransformQuietly(path, transform, err));
-    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(err, c.message + path + "\n");
     EXPECT_EQ(transform(3, 3), 7);
   }
   // The fifteen numbers that were read are in place.
@@ -127,4 +127,64 @@ TYPED_TEST(TransformFile, BottomRowOtherThanAffineIsRefusedOnBothPaths) {
         },
         testing::ExitedWithCode(1), message);
   }
+}
+
+TYPED_TEST(TransformFile, MatricesThatCannotPlaceAScanAreRefusedNamingTheFile) {
+  using Real = TypeParam;
+  TempDir dir;
+  const struct {
+    const char* name;
+    const char* contents;
+    const char* reason;
+  } cases[] = {
+      {"nan", "1 0 0 0\n0 nan 0 0\n0 0 1 0\n0 0 0 1\n", "an entry is not a finite number"},
+      {"infinite", "1 0 0 inf\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", "an entry is not a finite number"},
+      {"nan-bottom", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 nan\n", "an entry is not a finite number"},
+      {"overflow", "1 0 0 0\n0 1 0 0\n0 0 1e39 0\n0 0 0 1\n", "an entry is not a finite number"},
+      {"huge", "1 0 0 0\n0 1 0 -1.5e9\n0 0 1 0\n0 0 0 1\n", "an entry is larger than 1e9 in magnitude"},
+      {"zero-row", "1 0 0 0\n0 0 0 5\n0 0 1 0\n0 0 0 1\n", "its 3 x 3 part is singular"},
+      {"zero", "0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 1\n", "its 3 x 3 part is singular"},
+      // Rows that are dependent once read at float precision.
+      {"dependent", "1 2 3 0\n4 5 6 0\n7 8 9 0\n0 0 0 1\n", "its 3 x 3 part is singular"},
+      {"nearly-flat", "1 0 0 0\n0 1 0 0\n1 1 0.0000001 0\n0 0 0 1\n", "its 3 x 3 part is singular"},
+      // Invertible in double, but not at the float precision of the builds.
+      {"tiny", "1e-30 0 0 0\n0 1e-30 0 0\n0 0 1e-30 0\n0 0 0 1\n", "its 3 x 3 part is singular"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".xf");
+    testsupport::writeFile(path, c.contents);
+    const std::string message = "Transform in " + path + " is not usable: " + c.reason + "\n";
+    XForm4x4<Real> transform;
+    std::string err;
+    EXPECT_FALSE(readRangeGridTransformQuietly(path, transform, err));
+    EXPECT_EQ(err, message);
+    EXPECT_EXIT(readScanMeshTransform<Real>(path.c_str()), testing::ExitedWithCode(1), "^" + message + "$");
+  }
+}
+
+TYPED_TEST(TransformFile, ABottomRowWithinRoundingNoiseIsTakenAsExactlyAffine) {
+  using Real = TypeParam;
+  TempDir dir;
+  const std::string noisy = dir.file("noisy.xf");
+  testsupport::writeFile(noisy, "0 -1 0 10\n1 0 0 20\n0 0 1 30\n1e-7 -9e-7 0 1.0000009\n");
+  XForm4x4<Real> grid;
+  std::string err;
+  ASSERT_TRUE(readRangeGridTransformQuietly(noisy, grid, err));
+  EXPECT_EQ(err, "");
+  const XForm4x4<Real> mesh = readScanMeshTransform<Real>(noisy.c_str());
+  const XForm4x4<Real>* both[] = {&grid, &mesh};
+  for (const XForm4x4<Real>* m : both) {
+    EXPECT_EQ((*m)(3, 0), 0);
+    EXPECT_EQ((*m)(3, 1), 0);
+    EXPECT_EQ((*m)(3, 2), 0);
+    EXPECT_EQ((*m)(3, 3), 1);
+    EXPECT_EQ((*m)(0, 1), -1);
+    EXPECT_EQ((*m)(2, 3), 30);
+  }
+  // Further off is refused as before.
+  const std::string off = dir.file("off.xf");
+  testsupport::writeFile(off, "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0.00001 0 1\n");
+  EXPECT_EXIT(readScanMeshTransform<Real>(off.c_str()), testing::ExitedWithCode(1),
+              "^Transform in " + off + " is not rigid or affine");
 }
