@@ -296,8 +296,19 @@ class ColorOctree {
   // polygons it inherits from its parent down to depth D, writing the
   // finest pieces and the nodes' new ranges.
   void clipPolygonsToDepth(Node* node, PolygonList& inherited, ClipPass& pass);
+  // The candidates of the finest depth: every node of a data node's block
+  // (created inside the root cell where missing) gets a provisional number
+  // in functionCount[D] and weights[number] its function's integral over
+  // the surface. Every functionIndex must be -1 on entry.
+  void weighFinestCandidates(std::int32_t D, DenseVector<Real>& weights);
   // The finest weights of finishTree, indexed by provisional function.
   void addFunctionWeights(std::int32_t D, std::int32_t largestItemCount, DenseVector<Real>& weights);
+  // For a data node whose own function weighs less than threshold: its
+  // items that lie on its upper faces (up to rounding) go to the node above
+  // on those axes, whose lower faces they are. When any item moved, the
+  // items are regrouped (order kept inside a node), every functionIndex is
+  // set to -1 and true is returned; otherwise nothing changes.
+  bool moveUpperFaceItems(std::int32_t D, double threshold, const DenseVector<Real>& weights);
 };
 
 // Invokes macro(Degree, Real) for each of the four builds.
