@@ -129,8 +129,8 @@ class ColorOctree {
   // cell's index. Where the tree reaches depth d at p the block is the
   // cached neighbourhood of p's leaf; elsewhere each entry is found by
   // locating p moved by the offset times the cell width (null where no node
-  // of depth d is there, or outside the data cube), and the centre entry is
-  // then null. Outside the data cube: all null, index (0, 0, 0).
+  // of depth d is there, or outside the root cell), and the centre entry is
+  // then null. p outside the data cube: all null, index (0, 0, 0).
   NeighborBlock3<Real> neighborsAtPoint(const Point& p, std::int32_t d, std::int32_t cellIndex[3]);
   // The field at every vertex position (x, y, z); colours get one entry per
   // vertex, (0, 0, 0) outside the data cube. Float trees: the 1-D values in
@@ -283,6 +283,13 @@ class ColorOctree {
   // Ends the process with a message when D is not a depth the nodes can
   // hold (0 .. maxFinestDepth).
   static void requireFinestDepth(std::int32_t D);
+  // Descends from the root at most maxDepth levels, stopping early at a
+  // leaf; strict comparisons, no range test.
+  const Node* descendExisting(const Point& p, std::int32_t maxDepth) const;
+  // As locateNode, but over the whole root cell ([0,2]^3 in Degree-1 trees,
+  // whose corner functions on the data cube's upper faces belong to nodes
+  // just outside it); null outside the root cell.
+  Node* locateInRootCell(const Point& p, std::int32_t maxDepth);
   // Descends from the root to targetDepth, giving nodes children on the
   // way; strict comparisons, no range test.
   Node* descendCreating(const Point& p, std::int32_t targetDepth);
