@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/CubeMargin.h"
 #include "app/MeshStage.h"
 #include "app/NoSolverStage.h"
 #include "app/OutputChecks.h"
@@ -37,6 +38,8 @@ int runPipeline(int /*argc*/, char** argv) {
 
   PreparedMesh mesh;
   if (!readAndPrepareMesh(mesh)) return 1;
+  if (Degree == 2 && !options::noSolver.isSet)
+    warnIfOutermostCellsReached(mesh.vertices, options::depth.value, static_cast<double>(options::scale.value));
   buildColorTree(*tree, mesh, setup.headerComments);
 
   const bool written = options::noSolver.isSet ? colorWithoutSolve<Real>(mesh, setup)

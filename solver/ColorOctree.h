@@ -133,8 +133,8 @@ class ColorOctree {
   // cell's index. Where the tree reaches depth d at p the block is the
   // cached neighbourhood of p's leaf; elsewhere each entry is found by
   // locating p moved by the offset times the cell width (null where no node
-  // of depth d is there, or outside the data cube), and the centre entry is
-  // then null. Outside the data cube: all null, index (0, 0, 0).
+  // of depth d is there, or outside the root cell), and the centre entry is
+  // then null. p outside the data cube: all null, index (0, 0, 0).
   NeighborBlock3<Real> neighborsAtPoint(const Point& p, std::int32_t d, std::int32_t cellIndex[3]);
   // The field at every vertex position (x, y, z); colours get one entry per
   // vertex, (0, 0, 0) outside the data cube. Float trees: the 1-D values in
@@ -287,6 +287,13 @@ class ColorOctree {
   // Ends the process with a message when D is not a depth the nodes can
   // hold (0 .. maxFinestDepth).
   static void requireFinestDepth(std::int32_t D);
+  // Descends from the root at most maxDepth levels, stopping early at a
+  // leaf; strict comparisons, no range test.
+  const Node* descendExisting(const Point& p, std::int32_t maxDepth) const;
+  // As locateNode, but over the whole root cell ([0,2]^3 in Degree-1 trees,
+  // whose corner functions on the data cube's upper faces belong to nodes
+  // just outside it); null outside the root cell.
+  Node* locateInRootCell(const Point& p, std::int32_t maxDepth);
   // Descends from the root to targetDepth, giving nodes children on the
   // way; strict comparisons, no range test.
   Node* descendCreating(const Point& p, std::int32_t targetDepth);
@@ -300,8 +307,19 @@ class ColorOctree {
   // polygons it inherits from its parent down to depth D, writing the
   // finest pieces and the nodes' new ranges.
   void clipPolygonsToDepth(Node* node, PolygonList& inherited, ClipPass& pass);
+  // The candidates of the finest depth: every node of a data node's block
+  // (created inside the root cell where missing) gets a provisional number
+  // in functionCount[D] and weights[number] its function's integral over
+  // the surface. Every functionIndex must be -1 on entry.
+  void weighFinestCandidates(std::int32_t D, DenseVector<Real>& weights);
   // The finest weights of finishTree, indexed by provisional function.
   void addFunctionWeights(std::int32_t D, std::int32_t largestItemCount, DenseVector<Real>& weights);
+  // For a data node whose own function weighs less than threshold: its
+  // items that lie on its upper faces (up to rounding) go to the node above
+  // on those axes, whose lower faces they are. When any item moved, the
+  // items are regrouped (order kept inside a node), every functionIndex is
+  // set to -1 and true is returned; otherwise nothing changes.
+  bool moveUpperFaceItems(std::int32_t D, double threshold, const DenseVector<Real>& weights);
 };
 
 // Invokes macro(Degree, Real) for each of the four builds.

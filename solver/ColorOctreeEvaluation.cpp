@@ -30,7 +30,9 @@ NeighborBlock3<Real> ColorOctree<Degree, Real>::neighborsAtPoint(const Point& p,
       for (int k = -1; k <= 1; ++k) {
         const Point probe(static_cast<Real>(i) * width + p.x, static_cast<Real>(j) * width + p.y,
                           static_cast<Real>(k) * width + p.z);
-        Node* node = locateNode(probe, d);
+        // Degree-1 trees: the probes above a point on the data cube's upper
+        // faces find the nodes just outside it, as the cached block does.
+        Node* node = locateInRootCell(probe, d);
         block.at(i, j, k) = node && node->depth == d ? node : nullptr;
       }
   locateOffsets(p, d, cellIndex);

@@ -45,10 +45,44 @@ int ColorOctree<Degree, Real>::finishTree(std::int32_t D, double cutOff) {
   neighborCache3.setDepth(D);
   if (Degree == 2) neighborCache5.setDepth(D);
 
+  // A weight equal to the threshold, or one that is not a number, keeps its
+  // function.
+  const double threshold = cutOff / static_cast<double>(std::int32_t(1) << (2 * D));
+  DenseVector<Real> weights;
+  weighFinestCandidates(D, weights);
+  // Corner functions vanish on their cell's upper faces: a cell whose
+  // surface lies there loses its own function to the cut-off, and with it
+  // every point of its surface. Such pieces go to the cell above, and the
+  // candidates are weighed again.
+  if constexpr (Degree == 1)
+    if (moveUpperFaceItems(D, threshold, weights)) weighFinestCandidates(D, weights);
+
+  std::int32_t& finestCount = functionCount[static_cast<std::size_t>(D)];
+  finestCount = 0;
+  for (Node* node = &root; node; node = Node::nextInPreorder(&root, node)) {
+    if (node->depth != D) continue;
+    std::int32_t& index = node->data.functionIndex;
+    if (index == -1 || threshold > weights[static_cast<std::uint64_t>(index)])
+      index = -1;
+    else
+      index = finestCount++;
+  }
+
+  assignCoarseIndices();
+  // Leave no cached level of these walks to the steps that follow.
+  neighborCache3.setDepth(D);
+  if (Degree == 2) neighborCache5.setDepth(D);
+  measureMemoryMB<Degree, Real>();
+  return 1;
+}
+
+template <int Degree, class Real>
+void ColorOctree<Degree, Real>::weighFinestCandidates(std::int32_t D, DenseVector<Real>& weights) {
   // Provisional numbering: every node of a data node's block, created where
   // it is missing inside the root cell. Only the finest depth's numbers are
-  // used (as weight indices); the coarser depths are numbered afresh below.
+  // used (as weight indices); the coarser depths are numbered afresh later.
   std::int32_t& finestCount = functionCount[static_cast<std::size_t>(D)];
+  finestCount = 0;
   std::int32_t largestItemCount = 0;
   for (Node* node = &root; node; node = Node::nextInPreorder(&root, node)) {
     if (!isDataNode(*node, D)) continue;
@@ -67,28 +101,8 @@ int ColorOctree<Degree, Real>::finishTree(std::int32_t D, double cutOff) {
   // not start from them.
   neighborCache3.setDepth(D);
 
-  DenseVector<Real> weights(static_cast<std::uint64_t>(finestCount));
+  weights = DenseVector<Real>(static_cast<std::uint64_t>(finestCount));
   addFunctionWeights(D, largestItemCount, weights);
-
-  // A weight equal to the threshold, or one that is not a number, keeps its
-  // function.
-  const double threshold = cutOff / static_cast<double>(std::int32_t(1) << (2 * D));
-  finestCount = 0;
-  for (Node* node = &root; node; node = Node::nextInPreorder(&root, node)) {
-    if (node->depth != D) continue;
-    std::int32_t& index = node->data.functionIndex;
-    if (index == -1 || threshold > weights[static_cast<std::uint64_t>(index)])
-      index = -1;
-    else
-      index = finestCount++;
-  }
-
-  assignCoarseIndices();
-  // Leave no cached level of these walks to the steps that follow.
-  neighborCache3.setDepth(D);
-  if (Degree == 2) neighborCache5.setDepth(D);
-  measureMemoryMB<Degree, Real>();
-  return 1;
 }
 
 template <int Degree, class Real>
@@ -221,6 +235,7 @@ void ColorOctree<Degree, Real>::assignCoarseIndices() {
 
 #define VELMORA_INSTANTIATE_FINISH(Degree, Real)                                                   \
   template int ColorOctree<Degree, Real>::finishTree(std::int32_t, double);                        \
+  template void ColorOctree<Degree, Real>::weighFinestCandidates(std::int32_t, DenseVector<Real>&); \
   template void ColorOctree<Degree, Real>::addFunctionWeights(std::int32_t, std::int32_t,          \
                                                                DenseVector<Real>&);                \
   template void ColorOctree<Degree, Real>::assignCoarseIndices();

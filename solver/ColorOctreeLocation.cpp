@@ -22,12 +22,25 @@ ColorOctree<Degree, Real>::ColorOctree() {
 }
 
 template <int Degree, class Real>
-const OctNode<Real>* ColorOctree<Degree, Real>::locateNode(const Point& p, std::int32_t maxDepth) const {
-  if (outsideDataCube(p)) return nullptr;
+const OctNode<Real>* ColorOctree<Degree, Real>::descendExisting(const Point& p, std::int32_t maxDepth) const {
   const Node* node = &root;
   CellDescent<Degree, Real> descent;
   for (std::int32_t level = 0; level < maxDepth && node->children; ++level) node = node->children + descent.step(p);
   return node;
+}
+
+template <int Degree, class Real>
+const OctNode<Real>* ColorOctree<Degree, Real>::locateNode(const Point& p, std::int32_t maxDepth) const {
+  if (outsideDataCube(p)) return nullptr;
+  return descendExisting(p, maxDepth);
+}
+
+template <int Degree, class Real>
+OctNode<Real>* ColorOctree<Degree, Real>::locateInRootCell(const Point& p, std::int32_t maxDepth) {
+  const Real size = Degree == 1 ? Real(2) : Real(1);
+  for (int axis = 0; axis < 3; ++axis)
+    if (p[axis] < 0 || p[axis] > size) return nullptr;
+  return const_cast<Node*>(descendExisting(p, maxDepth));
 }
 
 template <int Degree, class Real>
@@ -85,6 +98,9 @@ void ColorOctree<Degree, Real>::requireFinestDepth(std::int32_t D) {
   template ColorOctree<Degree, Real>::ColorOctree();                                                             \
   template OctNode<Real>* ColorOctree<Degree, Real>::locateNode(const Point3<Real>&, std::int32_t);              \
   template const OctNode<Real>* ColorOctree<Degree, Real>::locateNode(const Point3<Real>&, std::int32_t) const;  \
+  template const OctNode<Real>* ColorOctree<Degree, Real>::descendExisting(const Point3<Real>&, std::int32_t)    \
+      const;                                                                                                     \
+  template OctNode<Real>* ColorOctree<Degree, Real>::locateInRootCell(const Point3<Real>&, std::int32_t);        \
   template OctNode<Real>* ColorOctree<Degree, Real>::locateLeaf(const Point3<Real>&);                            \
   template const OctNode<Real>* ColorOctree<Degree, Real>::locateLeaf(const Point3<Real>&) const;                \
   template void ColorOctree<Degree, Real>::locateOffsets(const Point3<Real>&, std::int32_t, std::int32_t[3])    \

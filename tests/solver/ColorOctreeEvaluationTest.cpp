@@ -193,3 +193,51 @@ TYPED_TEST(ColorOctreeEvaluation, NoVerticesAndVerticesOutsideTheCube) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class B>
+class CornerFunctionEvaluation : public ::testing::Test {};
+TYPED_TEST_SUITE(CornerFunctionEvaluation, octreetest::CornerBuilds);
+
+TYPED_TEST(CornerFunctionEvaluation, ProbesFindTheFunctionsOnTheDataCubesUpperFaces) {
+  using Real = typename TypeParam::Real;
+  using Point = typename TypeParam::Point;
+  const int D = TypeParam::Tree::finestDepth(4);
+  const double width = 2.0 / (1 << D);  // 1/16
+  // Samples just inside the corner x = 1, y = z = 0.5 of their cell. The
+  // point of that corner itself lies, by the lower-cell rule, in the cell
+  // below them in y and z, which the tree does not reach: it is evaluated
+  // by probing. The one function not zero there is the corner's, owned by
+  // a node just outside the data cube.
+  const Real inside = static_cast<Real>(width / 4);
+  std::vector<SurfaceSample<Real>> samples;
+  for (int k = 1; k <= 3; ++k)
+    samples.push_back({Point(Real(1) - inside * Real(k), Real(0.5) + inside, Real(0.5) + inside * Real(k)),
+                       Point(0, Real(0.01), 0)});
+  auto tree = octreetest::finishedSampleTree<typename TypeParam::Tree>(samples, D, 0.0);
+  const Point corner(1, Real(0.5), Real(0.5));
+  ASSERT_LT(tree->locateLeaf(corner)->depth, D);
+
+  std::int32_t cell[3];
+  const NeighborBlock3<Real> block = tree->neighborsAtPoint(corner, D, cell);
+  const NodeIndex<Real> index(tree->root);
+  const int half = 1 << (D - 1);
+  EXPECT_EQ(cell[0], half - 1);
+  ASSERT_NE(index.find(D, half, half / 2, half / 2), nullptr);
+  EXPECT_EQ(block.at(1, 1, 1), index.find(D, half, half / 2, half / 2));
+
+  // All-ones coefficients sum the functions: 1 at the corner (by probing)
+  // as at a sample (from the cached block).
+  const std::vector<Point> ones(static_cast<std::size_t>(tree->functionCount[static_cast<std::size_t>(D)]),
+                                Point(1, 1, 1));
+  std::vector<Point> colours;
+  tree->evaluateAtVertices({octreetest::vertexAt(1, 0.5, 0.5), octreetest::vertexAt(samples[0].position.x,
+                                                                                   samples[0].position.y,
+                                                                                   samples[0].position.z)},
+                           ones, colours);
+  for (const Point& c : colours)
+    EXPECT_LE(maxAbsDifference(c.template as<double>(), Point3<double>(1, 1, 1)), 1e-5);
+}
+
+}  // namespace

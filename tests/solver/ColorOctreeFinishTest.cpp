@@ -289,3 +289,72 @@ TYPED_TEST(ColorOctreeFinish, FinestDepthOutsideTheNodeRangeEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class B>
+class CornerFunctionFinish : public ColorOctreeFinish<B> {};
+TYPED_TEST_SUITE(CornerFunctionFinish, octreetest::CornerBuilds);
+
+TYPED_TEST(CornerFunctionFinish, SurfaceOnACellsUpperFaceGoesToTheCellAbove) {
+  using Node = typename TypeParam::Node;
+  using Real = typename TypeParam::Real;
+  const int D = TypeParam::Tree::finestDepth(3);
+  const double width = 2.0 / (1 << D);  // 1/8
+  // Samples on the plane z = 0.5, the upper face of the cells below it,
+  // where those cells' own functions are zero, in cells two apart; one more
+  // sample shares the cell of the first with a point inside it, which keeps
+  // that cell's own function, and one lies off the plane.
+  std::vector<typename TestFixture::Sample> samples;
+  for (const double x : {0.3, 0.55, 0.8})
+    for (const double y : {0.2, 0.55, 0.8}) samples.push_back(this->sampleAt(x, y, 0.5, 0.01));
+  samples.push_back(this->sampleAt(0.31, 0.21, 0.5 - width / 2, 0.01));
+  samples.push_back(this->sampleAt(0.9, 0.9, 0.3, 0.01));
+  this->buildFromSamples(samples, D, 1e-5);
+  const auto& tree = *this->tree;
+
+  ASSERT_EQ(tree.samples.size(), samples.size());
+  double weight = 0;
+  for (const auto& s : tree.samples) weight += static_cast<double>(s.normal.y);
+  EXPECT_NEAR(weight, 0.01 * samples.size(), 1e-6);
+  for (const Node* node = &tree.root; node; node = Node::nextInPreorder(&tree.root, node)) {
+    if (node->data.itemStart == node->data.itemEnd) continue;
+    // Every cell with surface keeps its own function, so its points count.
+    EXPECT_NE(node->data.functionIndex, -1);
+    for (std::int32_t l = node->data.itemStart; l < node->data.itemEnd; ++l) {
+      const auto& p = tree.samples[static_cast<std::size_t>(l)].position;
+      const double lowZ = node->cellIndex(2) * width;
+      const bool sharesTheKeptCell = p.x == Real(0.3) && p.y == Real(0.2);
+      if (p.z != Real(0.5) || sharesTheKeptCell) {
+        EXPECT_EQ(tree.locateLeaf(p), node) << p.x << " " << p.y << " " << p.z;
+      } else {
+        EXPECT_EQ(lowZ, 0.5) << p.x << " " << p.y;  // the cell above, whose lower face it is
+      }
+    }
+  }
+  this->expectConsecutiveInPreorder();
+}
+
+TYPED_TEST(CornerFunctionFinish, FlatMeshOnTheMiddlePlaneKeepsEveryCellWithSurface) {
+  using Node = typename TypeParam::Node;
+  const int D = TypeParam::Tree::finestDepth(3);
+  // A square in the plane z = 0.5 across x = y = 0.5: clipped by the data
+  // cube's middle planes, its pieces all lie in the upper faces of cells.
+  const std::vector<MeshVertex> vertices = {octreetest::vertexAt(0.2, 0.2, 0.5), octreetest::vertexAt(0.8, 0.2, 0.5),
+                                            octreetest::vertexAt(0.8, 0.8, 0.5), octreetest::vertexAt(0.2, 0.8, 0.5)};
+  this->tree = std::make_unique<typename TypeParam::Tree>();
+  this->tree->buildFromMesh(vertices, {octreetest::triangleOf(0, 1, 2), octreetest::triangleOf(0, 2, 3)}, 3, 1e-5);
+  const auto& tree = *this->tree;
+  EXPECT_NEAR(static_cast<double>(tree.totalWeight()), 2 * 0.36, 1e-6);
+  int dataNodes = 0;
+  for (const Node* node = &tree.root; node; node = Node::nextInPreorder(&tree.root, node)) {
+    if (node->data.itemStart == node->data.itemEnd) continue;
+    ++dataNodes;
+    EXPECT_EQ(node->depth, D);
+    EXPECT_NE(node->data.functionIndex, -1);
+  }
+  EXPECT_EQ(dataNodes, 6 * 6);  // the cells of width 1/8 over [0.2, 0.8]^2
+  this->expectConsecutiveInPreorder();
+}
+
+}  // namespace

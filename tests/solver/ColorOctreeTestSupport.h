@@ -29,6 +29,8 @@ struct Build {
 };
 
 using Builds = ::testing::Types<Build<1, float>, Build<1, double>, Build<2, float>, Build<2, double>>;
+// The corner-function builds alone.
+using CornerBuilds = ::testing::Types<Build<1, float>, Build<1, double>>;
 
 // Every node of a tree by depth and cell index, found by walking it whole.
 template <class Real>
