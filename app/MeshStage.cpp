@@ -12,15 +12,16 @@
 bool readAndPrepareMesh(PreparedMesh& mesh) {
   const std::string& path = options::in.value;
   PlyFormat format = PLY_ASCII;
+  bool cornersFinite = true;
   if (!readTriangleMesh(path, mesh.vertices, mesh.triangles, inputMeshVertexProperties,
-                        inputMeshVertexPropertyCount, format)) {
+                        inputMeshVertexPropertyCount, format, nullptr, &cornersFinite)) {
     std::fprintf(stderr, "Failed to read the input mesh: %s\n", path.c_str());
     return false;
   }
   mesh.format = format;
 
   removeUnusedVertices(mesh.vertices, mesh.triangles);
-  if (!usedPositionsFinite(mesh.vertices, mesh.triangles)) {
+  if (!cornersFinite || !usedPositionsFinite(mesh.vertices, mesh.triangles)) {
     std::fprintf(stderr, "The input mesh %s has a vertex whose position is not a finite number\n", path.c_str());
     return false;
   }

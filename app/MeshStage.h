@@ -18,9 +18,9 @@ struct PreparedMesh {
 };
 
 // Reads the --in mesh and prepares it. On a mesh that cannot be read, one
-// with a used vertex whose position is not finite, or one without triangles
-// left after the clean-up, prints a message on standard error and returns
-// false.
+// with a vertex whose position is not finite at a corner of a face, or one
+// without triangles left after the clean-up, prints a message on standard
+// error and returns false.
 bool readAndPrepareMesh(PreparedMesh& mesh);
 
 #endif

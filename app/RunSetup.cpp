@@ -43,6 +43,21 @@ bool settingsSupported(std::int64_t finestDepth) {
                  static_cast<double>(options::scale.value));
     return false;
   }
+  // Weights, cut-off and fall-off that are not numbers, or infinite, make
+  // every colour of the run a non-number.
+  const struct {
+    const cmdLineFloat& option;
+    const char* what;
+  } finiteSettings[] = {{options::vWeight, "value weight"},
+                        {options::gWeight, "gradient weight"},
+                        {options::cutOff, "cut-off"},
+                        {options::grazingFallOff, "fall-off exponent"}};
+  for (const auto& setting : finiteSettings)
+    if (!std::isfinite(setting.option.value)) {
+      std::fprintf(stderr, "Unsupported --%s %f: the %s must be a finite number\n", setting.option.name.c_str(),
+                   static_cast<double>(setting.option.value), setting.what);
+      return false;
+    }
   // The solver relaxes each depth ceil(iters * iMultiplier^j) times, the
   // factor formed in float one multiplication after another. The limit is
   // compared in double: as a float it would round up to 2^31.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "app/HeaderComments.h"
@@ -48,10 +49,24 @@ void projectToTrianglePlanes(const PreparedMesh& mesh, std::vector<LinearColorFi
 }
 
 // The ratio of the residual to the right-hand side, 0 for a right-hand side
-// of all zeros.
-inline double residualRatio(double bNorm2, double rNorm2) { return bNorm2 > 0 ? std::sqrt(rNorm2 / bNorm2) : 0.0; }
+// of all zeros; an unsigned nan when either norm is not a number, so that it
+// is never read as convergence.
+inline double residualRatio(double bNorm2, double rNorm2) {
+  if (bNorm2 == 0) return 0.0;
+  const double ratio = std::sqrt(rNorm2 / bNorm2);
+  return std::isnan(ratio) ? std::numeric_limits<double>::quiet_NaN() : ratio;
+}
 
-// Returns false when no scan could be used or the output cannot be written.
+// True when every component of the solution is finite.
+template <class Real>
+bool solutionFinite(const std::vector<Point3<Real>>& coefficients) {
+  for (const Point3<Real>& c : coefficients)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+  return true;
+}
+
+// Returns false when no scan could be used, the solution is not finite or
+// the output cannot be written.
 template <int Degree, class Real>
 bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, RunSetup& setup) {
   const bool verbose = options::verbose.isSet;
@@ -125,6 +140,11 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
   matrix = SparseMatrix<Real>();
   b = DenseVector<Point>();
   solution = DenseVector<Point>();
+  if (!solutionFinite(coefficients)) {
+    std::fprintf(stderr, "The colour system's solution is not finite; %s is not written\n",
+                 options::out.value.c_str());
+    return false;
+  }
 
   // Colours at the vertices.
   std::vector<Point> colors;

@@ -1,6 +1,8 @@
 // The mesh preparation passes (unused-vertex removal, unit cube fit, vertex
 // normals, one midpoint subdivision pass, and all four in a row) on closed
-// torus meshes of about 1,000,000 and 2,000,000 triangles. Besides the time
+// torus meshes of about 1,000,000 and 2,000,000 triangles, and the removal of
+// triangles at unusable normals on a fan of 100,000 to 400,000 triangle pairs
+// whose outer vertices have zero normals (every removal touches the hub). Besides the time
 // each benchmark reports the triangle rate and the peak heap that the pass's
 // mesh and its working memory take (from counting operator new).
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/MeshCleanup.h"
 #include "bench/CountedHeap.h"
 #include "io/MeshPreparation.h"
 #include "io/MidpointSubdivision.h"
@@ -73,11 +76,23 @@ const Mesh& meshFor(std::int64_t triangles, Stage stage) {
   return cache.emplace(std::make_pair(triangles, int(stage)), std::move(mesh)).first->second;
 }
 
-// Runs `pass` on a fresh copy of the stage's mesh per iteration; the copy is
-// not timed.
+// Pairs (0, a, b), (0, b, a) round a hub vertex 0 with a usable normal;
+// the pairs' normals cancel at their outer vertices.
+Mesh zeroNormalFan(std::int64_t pairs) {
+  Mesh mesh;
+  mesh.vertices.resize(static_cast<std::size_t>(1 + 2 * pairs));
+  mesh.vertices[0][5] = 1.0f;
+  for (std::int32_t i = 0; i < pairs; ++i) {
+    mesh.triangles.push_back(Triangle{{0, 1 + 2 * i, 2 + 2 * i}});
+    mesh.triangles.push_back(Triangle{{0, 2 + 2 * i, 1 + 2 * i}});
+  }
+  return mesh;
+}
+
+// Runs `pass` on a fresh copy of the input per iteration; the copy is not
+// timed.
 template <class Pass>
-void runPass(benchmark::State& state, Stage stage, Pass pass) {
-  const Mesh& input = meshFor(state.range(0), stage);
+void runPass(benchmark::State& state, const Mesh& input, Pass pass) {
   std::size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -107,17 +122,31 @@ void fit(Mesh& m) {
 void normals(Mesh& m) { computeVertexNormals(m.vertices, m.triangles, true); }
 void subdivide(Mesh& m) { subdivideMidpoints(m.vertices, m.triangles); }
 
-void BM_RemoveUnusedVertices(benchmark::State& state) { runPass(state, kRaw, removeUnused); }
-void BM_FitToUnitCube(benchmark::State& state) { runPass(state, kCompacted, fit); }
-void BM_ComputeVertexNormals(benchmark::State& state) { runPass(state, kFitted, normals); }
-void BM_SubdivideMidpoints(benchmark::State& state) { runPass(state, kWithNormals, subdivide); }
+void BM_RemoveUnusedVertices(benchmark::State& state) {
+  runPass(state, meshFor(state.range(0), kRaw), removeUnused);
+}
+void BM_FitToUnitCube(benchmark::State& state) {
+  runPass(state, meshFor(state.range(0), kCompacted), fit);
+}
+void BM_ComputeVertexNormals(benchmark::State& state) {
+  runPass(state, meshFor(state.range(0), kFitted), normals);
+}
+void BM_SubdivideMidpoints(benchmark::State& state) {
+  runPass(state, meshFor(state.range(0), kWithNormals), subdivide);
+}
 void BM_AllFourPasses(benchmark::State& state) {
-  runPass(state, kRaw, [](Mesh& m) {
+  runPass(state, meshFor(state.range(0), kRaw), [](Mesh& m) {
     removeUnused(m);
     fit(m);
     normals(m);
     subdivide(m);
   });
+}
+void BM_RemoveTrianglesAtBadNormalsFan(benchmark::State& state) {
+  static std::map<std::int64_t, Mesh> fans;
+  auto found = fans.find(state.range(0));
+  if (found == fans.end()) found = fans.emplace(state.range(0), zeroNormalFan(state.range(0))).first;
+  runPass(state, found->second, [](Mesh& m) { removeTrianglesAtBadNormals(m.vertices, m.triangles); });
 }
 
 }  // namespace
@@ -128,5 +157,11 @@ BENCHMARK(BM_FitToUnitCube) MESH_SIZES;
 BENCHMARK(BM_ComputeVertexNormals) MESH_SIZES;
 BENCHMARK(BM_SubdivideMidpoints) MESH_SIZES;
 BENCHMARK(BM_AllFourPasses) MESH_SIZES;
+BENCHMARK(BM_RemoveTrianglesAtBadNormalsFan)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -71,6 +71,9 @@ void parseOptions(int count, char* const* tokens, int optionCount, cmdLineReadab
     for (int k = 0; k < optionCount && !match; ++k)
       if (table[k]->name == token + 2) match = table[k];
     if (!match) {
+      // Skipped like any stray token, but said, so that a misspelt option is
+      // not taken for a setting that holds.
+      std::fprintf(stderr, "Unknown option skipped: %s\n", token);
       ++i;
       continue;
     }

@@ -56,7 +56,9 @@ class cmdLineString : public cmdLineReadable {
 
 // Fills the options of the table from the command-line tokens (those after
 // the program name). Tokens that are not "--" and an option name are
-// skipped; a value option takes the next token whatever it is.
+// skipped; a value option takes the next token whatever it is. Each skipped
+// token that begins with "--" is named on standard error ("Unknown option
+// skipped: <token>").
 void parseOptions(int count, char* const* tokens, int optionCount, cmdLineReadable* const* table);
 
 #endif

@@ -1,6 +1,7 @@
 #include "io/MeshReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -193,8 +194,24 @@ class MeshFileReader {
   std::int32_t rows_ = 0;
 };
 
-void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
-                         std::vector<Triangle>& triangles) {
+bool positionFinite(const MeshVertex& v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// True when every vertex that a polygon refers to has a finite position.
+bool polygonCornersFinite(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons) {
+  bool finite = true;
+  polygons.forEach([&](const std::int32_t* polygon, int n, std::uint8_t) {
+    for (int k = 0; k < n && finite; ++k) finite = positionFinite(vertices[polygon[k]]);
+  });
+  return finite;
+}
+
+// Appends the triangles of every polygon; returns the number of polygons of
+// finite corners that gave none (five or more corners whose areas overflow
+// a float).
+std::size_t triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons,
+                                std::vector<Triangle>& triangles) {
   std::size_t total = 0;
   polygons.forEach([&](const std::int32_t*, int n, std::uint8_t) {
     if (n >= 3) total += static_cast<std::size_t>(n - 2);
@@ -203,6 +220,7 @@ void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonI
   PolygonTriangulator<float> triangulator;
   std::vector<Point3<float>> corners;
   std::vector<Triangle> pieces;
+  std::size_t withoutTriangles = 0;
   polygons.forEach([&](const std::int32_t* polygon, int n, std::uint8_t) {
     if (n < 3) return;
     if (n == 3) {
@@ -214,7 +232,10 @@ void triangulatePolygons(const std::vector<MeshVertex>& vertices, const PolygonI
     triangulator.triangulate(corners, pieces);
     for (const Triangle& piece : pieces)
       triangles.push_back(Triangle{{polygon[piece[0]], polygon[piece[1]], polygon[piece[2]]}});
+    const auto finiteCorner = [&](std::int32_t v) { return positionFinite(vertices[v]); };
+    if (pieces.empty() && std::all_of(polygon, polygon + n, finiteCorner)) ++withoutTriangles;
   });
+  return withoutTriangles;
 }
 
 // Bit i set when the file's "vertex" element has the property of row i.
@@ -266,11 +287,20 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
+                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
+                     bool* cornersFinite) {
   PolygonIndexList polygons;
   const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties,
                                       vertexPropertyCount, format, foundVertexProperties);
+  // A polygon of five or more corners with a corner that is not finite gives
+  // no triangles, and its corners would then go unnoticed.
+  if (cornersFinite) *cornersFinite = polygonCornersFinite(vertices, polygons);
   triangles.clear();
-  triangulatePolygons(vertices, polygons, triangles);
+  const std::size_t withoutTriangles = triangulatePolygons(vertices, polygons, triangles);
+  if (withoutTriangles > 0)
+    std::fprintf(stderr,
+                 "Faces of %s left out because they could not be cut into triangles (areas beyond the "
+                 "float range): %zu\n",
+                 fileName.c_str(), withoutTriangles);
   return result;
 }

@@ -51,9 +51,16 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 // triangles (also after a failed read, from the polygons kept): three
 // corners as they are, more by the least-area triangulation, fewer than
 // three none. Returns the read's result.
+//
+// With `cornersFinite`, it is set before the triangulation to whether every
+// vertex a polygon refers to has a finite position (a polygon of five or
+// more corners with one that is not gives no triangles). Polygons whose
+// corners are finite but that give no triangles all the same (areas beyond
+// the largest float) are counted, and the count is printed on standard
+// error once for the file.
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format,
-                     unsigned* foundVertexProperties = nullptr);
+                     unsigned* foundVertexProperties = nullptr, bool* cornersFinite = nullptr);
 
 #endif

@@ -238,3 +238,36 @@ TEST_F(DamagedInput, ANonFiniteVertexDoesNotLoseItsScan) {
   EXPECT_GT(coloured, static_cast<int>(a.count / 10));
   EXPECT_GE(alike, coloured * 98 / 100);
 }
+
+TEST_F(DamagedInput, ASolveWhoseSolutionIsNotFiniteWritesNothing) {
+  // Weights that are finite on the command line but overflow the system:
+  // the value weight times 4^depth, or a gradient weight beside a value
+  // weight.
+  struct Case {
+    std::vector<std::string> weights;
+    const char* bNorm;  // the right-hand side's norm as the report shows it, if checked
+  };
+  const Case cases[] = {{{"--vWeight", "1e38"}, "inf"},
+                        {{"--vWeight", "1e38", "--double", "--primal"}, "inf"},
+                        {{"--vWeight", "1", "--gWeight", "1e38"}, nullptr}};
+  const std::string out = scene->out("not-finite.ply");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weights[1]);
+    testsupport::writeFile(out, "an earlier file\n");
+    std::vector<std::string> args{"--in",     scene->meshLittle,        "--out",   out, "--scans", scene->grids.scanList,
+                                  "--xForms", scene->grids.transformList, "--depth", "4", "--verbose"};
+    args.insert(args.end(), c.weights.begin(), c.weights.end());
+    const auto result = runVelmora(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "The colour system's solution is not finite; " + out + " is not written\n");
+    EXPECT_TRUE(testsupport::readFile(out) == "an earlier file\n") << "the earlier file was replaced";
+    // The ratio of the report is never 0 here.
+    const std::size_t at = result.out.find("Solver Error:\t");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
+    if (c.bNorm) {
+      EXPECT_EQ(line.rfind(std::string("Solver Error:\t") + c.bNorm + " -> ", 0), 0u) << line;
+    }
+    EXPECT_EQ(line.substr(line.size() - 6), " = nan") << line;
+  }
+}

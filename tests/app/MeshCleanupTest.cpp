@@ -38,6 +38,19 @@ void referenceRemoval(const std::vector<MeshVertex>& vertices, std::vector<Trian
   }
 }
 
+// Vertices whose normals are (1, 0, 0), except one in `kinds` on average
+// zero and one in `kinds` with a nan in field `nanField`.
+std::vector<MeshVertex> withRandomNormals(int count, int kinds, int nanField) {
+  std::vector<MeshVertex> vertices(count);
+  for (MeshVertex& v : vertices) {
+    const int kind = platform::rand() % kinds;
+    v[3] = 1.0f;
+    if (kind == 0) v[3] = 0.0f;
+    if (kind == 1) v[nanField] = std::numeric_limits<float>::quiet_NaN();
+  }
+  return vertices;
+}
+
 }  // namespace
 
 TEST(RemoveZeroAreaTriangles, SwapsTheLastIntoEachGap) {
@@ -71,13 +84,7 @@ TEST(RemoveTrianglesAtBadNormals, MatchesOnePassPerUnusableVertex) {
   platform::srand(7);
   for (int round = 0; round < 50; ++round) {
     const int vertexCount = 4 + platform::rand() % 30;
-    std::vector<MeshVertex> vertices(vertexCount);
-    for (MeshVertex& v : vertices) {
-      const int kind = platform::rand() % 6;
-      v[3] = 1.0f;
-      if (kind == 0) v[3] = 0.0f;                                      // zero normal
-      if (kind == 1) v[4] = std::numeric_limits<float>::quiet_NaN();   // not a number
-    }
+    std::vector<MeshVertex> vertices = withRandomNormals(vertexCount, 6, 4);
     std::vector<Triangle> triangles;
     const int triangleCount = platform::rand() % 80;
     for (int j = 0; j < triangleCount; ++j)
@@ -88,6 +95,50 @@ TEST(RemoveTrianglesAtBadNormals, MatchesOnePassPerUnusableVertex) {
     removeTrianglesAtBadNormals(vertices, triangles);
     ASSERT_TRUE(sameTriangles(triangles, expected)) << "round " << round;
   }
+}
+
+TEST(RemoveTrianglesAtBadNormals, MatchesOnePassPerUnusableVertexOnLongLists) {
+  // Hub vertices of thousands of triangles (lists long enough to be sorted
+  // by bytes, positions above 65535), repeated corners, and fans of
+  // triangle pairs whose outer vertices have zero normals.
+  platform::srand(11);
+  for (int round = 0; round < 6; ++round) {
+    const int vertexCount = 40 + platform::rand() % 400;
+    std::vector<MeshVertex> vertices = withRandomNormals(vertexCount, 4, 5);
+    vertices[0][3] = 1.0f;  // a hub with a usable normal
+    vertices[1][3] = 0.0f;  // and one without
+    std::vector<Triangle> triangles;
+    const int triangleCount = 20000 + platform::rand() % 60000;
+    for (int j = 0; j < triangleCount; ++j) {
+      const int kind = platform::rand() % 4;
+      const int a = platform::rand() % vertexCount, b = platform::rand() % vertexCount;
+      if (kind == 0) triangles.push_back(triangle(0, a, b));
+      if (kind == 1) triangles.push_back(triangle(a, 1, b));
+      if (kind == 2) triangles.push_back(triangle(a, b, a));
+      if (kind == 3) triangles.push_back(triangle(a, b, platform::rand() % vertexCount));
+    }
+    std::vector<Triangle> expected = triangles;
+    referenceRemoval(vertices, expected);
+    removeTrianglesAtBadNormals(vertices, triangles);
+    ASSERT_TRUE(sameTriangles(triangles, expected)) << "round " << round;
+  }
+
+  // A fan of pairs (0, a, b), (0, b, a) round a usable hub; every outer
+  // vertex has a zero normal.
+  const int pairs = 3000;
+  std::vector<MeshVertex> fan(1 + 2 * pairs);
+  fan[0][5] = 1.0f;
+  std::vector<Triangle> triangles;
+  for (int i = 0; i < pairs; ++i) {
+    triangles.push_back(triangle(0, 1 + 2 * i, 2 + 2 * i));
+    triangles.push_back(triangle(0, 2 + 2 * i, 1 + 2 * i));
+  }
+  triangles.push_back(triangle(0, 0, 0));
+  std::vector<Triangle> expected = triangles;
+  referenceRemoval(fan, expected);
+  removeTrianglesAtBadNormals(fan, triangles);
+  EXPECT_TRUE(sameTriangles(triangles, expected));
+  EXPECT_EQ(triangles.size(), 1u);
 }
 
 TEST(UsedPositionsFinite, OnlyUsedVerticesCount) {

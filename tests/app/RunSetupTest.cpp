@@ -80,6 +80,10 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
       // formed without overflow: 2^31 is one more than a sweep count can be.
       {"--primal", "--depth", "2147483647"}, {"--iters", "2147483647", "--iMultiplier", "1"},
       {"--iters", "2147483647"},
+      // Weights, cut-off and fall-off that are not finite numbers.
+      {"--vWeight", "nan"}, {"--vWeight", "inf"}, {"--gWeight", "nan"}, {"--gWeight", "-inf"},
+      {"--cutOff", "nan"}, {"--cutOff", "inf"}, {"--grazingFallOff", "nan"}, {"--grazingFallOff", "-inf"},
+      {"--gWeight", "1e39"},
   };
   for (const auto& extra : refused) {
     const auto run = runVelmora(r.args(extra));
@@ -88,7 +92,8 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
   }
   for (const auto& extra : std::vector<std::vector<std::string>>{
            {"--depth", "0"}, {"--depth", "14"}, {"--primal", "--depth", "-1"}, {"--iMultiplier", "0"},
-           {"--iters", "2147483520", "--iMultiplier", "1"}}) {
+           {"--iters", "2147483520", "--iMultiplier", "1"}, {"--vWeight", "-1e38"}, {"--gWeight", "0"},
+           {"--cutOff", "-1"}, {"--grazingFallOff", "0"}}) {
     const auto run = runVelmora(r.args(extra));
     EXPECT_EQ(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
   }
@@ -104,4 +109,38 @@ TEST(RunSetup, LargestDepthAndSweepCountAreRefusedWithTheirValues) {
   EXPECT_EQ(iters.err,
             "Unsupported --iters 2147483647 with --iMultiplier 1.000000: the sweep count of a depth must be a finite "
             "number from 0 to 2147483647\n");
+}
+
+TEST(RunSetup, NonFiniteWeightsAndLimitsAreRefusedByName) {
+  Required r;
+  struct Case {
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--vWeight", "nan"}, "Unsupported --vWeight nan: the value weight must be a finite number\n"},
+      {{"--gWeight", "inf"}, "Unsupported --gWeight inf: the gradient weight must be a finite number\n"},
+      {{"--cutOff", "-inf"}, "Unsupported --cutOff -inf: the cut-off must be a finite number\n"},
+      {{"--grazingFallOff", "nan"}, "Unsupported --grazingFallOff nan: the fall-off exponent must be a finite number\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = runVelmora(r.args(c.extra));
+    EXPECT_EQ(run.status, 1) << c.extra[0];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(testsupport::fileExists(r.dir.file("o.ply")));
+  }
+}
+
+TEST(RunSetup, UnknownOptionsAreNamedAndSkipped) {
+  Required r;
+  // The misspelt depth is skipped, so --depth 15 still holds and is refused;
+  // "--scale" is the value of --in here, never an unknown token.
+  const auto run = runVelmora({"--depht", "5", "--noSolve", "--depth", "15", "--out", r.dir.file("o.ply"),
+                               "--scans", r.scans, "--in", "--scale", "--", "--Verbose"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Unknown option skipped: --depht\nUnknown option skipped: --noSolve\nUnknown option skipped: --\n"
+            "Unknown option skipped: --Verbose\n"
+            "Unsupported --depth 15: the finest octree depth (15) must lie in 0..14\n");
+  EXPECT_EQ(run.out, "");
 }

@@ -102,3 +102,44 @@ TEST_F(TreeStage, UnreadableOrEmptyMeshesStopTheRun) {
   EXPECT_EQ(notFinite.status, 1);
   EXPECT_NE(notFinite.err.find("not a finite number"), std::string::npos) << notFinite.err;
 }
+
+TEST_F(TreeStage, AFaceThatGivesNoTrianglesIsNeverLostSilently) {
+  // Vertices 0..2 a triangle; 3..7 a pentagon whose corner 5 changes.
+  const std::string header =
+      "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 2\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+  struct Case {
+    const char* name;
+    std::string pentagon;  // vertices 3..7
+    int status;
+    std::string err;       // expected on standard error, beside the no-scan message
+    int triangles;         // in the tree report, -1: none
+  };
+  const std::string path = dir.file("faces.ply");
+  const Case cases[] = {
+      {"nan corner", "0 0 1\n2 0 1\nnan 1 1\n1 2 1\n-1 1 1\n", 1,
+       "The input mesh " + path + " has a vertex whose position is not a finite number\n", -1},
+      {"infinite corner", "0 0 1\n2 0 1\n3 -inf 1\n1 2 1\n-1 1 1\n", 1,
+       "The input mesh " + path + " has a vertex whose position is not a finite number\n", -1},
+      {"corners too far apart", "0 0 1\n2e20 0 1\n3e20 1e20 1\n1e20 2e20 1\n-1e20 1e20 1\n", 1,
+       "Faces of " + path + " left out because they could not be cut into triangles (areas beyond the float "
+       "range): 1\n",
+       1},
+      {"sound pentagon", "0 0 1\n2 0 1\n3 1 1\n1 2 1\n-1 1 1\n", 1, "", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::writeFile(path, header + c.pentagon + "3 0 1 2\n5 3 4 5 6 7\n");
+    const std::string out = dir.file("faces-out.ply");
+    const auto run = runVelmora({"--in", path, "--out", out, "--scans", scans, "--verbose", "--depth", "4"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("not a finite number") != std::string::npos, c.triangles < 0) << run.err;
+    EXPECT_FALSE(testsupport::fileExists(out));
+    const TreeReport report = parseReport(run.out);
+    EXPECT_EQ(report.found, c.triangles >= 0) << run.out;
+    if (report.found) {
+      EXPECT_EQ(report.triangles, c.triangles);
+    }
+  }
+}

@@ -40,27 +40,35 @@ TEST(ParseOptions, TokenRules) {
     bool depthSet;
     int depth;
     bool verbose;
+    std::string err;  // one line per skipped token that begins with "--"
   };
   const Case cases[] = {
-      {{"--depth"}, false, 8, false},                 // value option at the end
-      {{"--depth", "--verbose"}, true, 0, false},     // next token taken as the value
-      {{"--depth", "9x"}, true, 9, false},
-      {{"--depth", "-3"}, true, -3, false},
-      {{"-depth", "9"}, false, 8, false},             // one dash
-      {{"--Depth", "9"}, false, 8, false},            // other case
-      {{"--foo", "9"}, false, 8, false},              // unknown name
-      {{"--", "--verbose", "3"}, false, 8, true},     // bare dashes and a stray value skipped
-      {{"--depth", "4", "--depth", "6"}, true, 6, false},
-      {{"9", "--verbose", "--depth", "2"}, true, 2, true},
+      {{"--depth"}, false, 8, false, ""},                 // value option at the end
+      {{"--depth", "--verbose"}, true, 0, false, ""},     // next token taken as the value
+      {{"--depth", "9x"}, true, 9, false, ""},
+      {{"--depth", "-3"}, true, -3, false, ""},
+      {{"-depth", "9"}, false, 8, false, ""},             // one dash
+      {{"--Depth", "9"}, false, 8, false, "Unknown option skipped: --Depth\n"},  // other case
+      {{"--foo", "9"}, false, 8, false, "Unknown option skipped: --foo\n"},      // unknown name
+      {{"--", "--verbose", "3"}, false, 8, true, "Unknown option skipped: --\n"},  // bare dashes, stray value
+      {{"--depth", "4", "--depth", "6"}, true, 6, false, ""},
+      {{"9", "--verbose", "--depth", "2"}, true, 2, true, ""},
+      // Misspelt names, each named once; a value option's value is never one.
+      {{"--depht", "5", "--verbos", "--in", "--inn"}, false, 8, false,
+       "Unknown option skipped: --depht\nUnknown option skipped: --verbos\n"},
+      {{"--depth", "--depht", "--depht"}, true, 0, false, "Unknown option skipped: --depht\n"},
   };
   for (const Case& c : cases) {
     Table t;
+    testing::internal::CaptureStderr();
     t.parse(c.tokens);
+    const std::string err = testing::internal::GetCapturedStderr();
     std::string where;
     for (const auto& s : c.tokens) where += s + " ";
     EXPECT_EQ(t.depth.isSet, c.depthSet) << where;
     EXPECT_EQ(t.depth.value, c.depth) << where;
     EXPECT_EQ(t.verbose.isSet, c.verbose) << where;
+    EXPECT_EQ(err, c.err) << where;
   }
 }
 

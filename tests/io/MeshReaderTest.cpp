@@ -28,6 +28,7 @@ struct ReadResult {
   std::vector<MeshVertex> vertices;
   std::vector<Tri> triangles;
   std::string err;
+  bool cornersFinite = false;
 };
 
 std::vector<Tri> asTris(const std::vector<Triangle>& triangles) {
@@ -44,9 +45,9 @@ ReadResult readBytes(const std::string& bytes, bool scanTable = false) {
   std::vector<Triangle> triangles(3);  // replaced by the read
   testing::internal::CaptureStderr();
   r.result = scanTable ? readTriangleMesh(path, r.vertices, triangles, scanMeshVertexProperties,
-                                          scanMeshVertexPropertyCount, r.format)
+                                          scanMeshVertexPropertyCount, r.format, nullptr, &r.cornersFinite)
                        : readTriangleMesh(path, r.vertices, triangles, inputMeshVertexProperties,
-                                          inputMeshVertexPropertyCount, r.format);
+                                          inputMeshVertexPropertyCount, r.format, nullptr, &r.cornersFinite);
   r.err = testing::internal::GetCapturedStderr();
   r.triangles = asTris(triangles);
   return r;
@@ -231,6 +232,58 @@ TEST(MeshReader, ShortFacesGiveNoTrianglesAndALaterFaceElementCutsTheList) {
   const ReadResult r = readBytes(shortOnly.bytes(Format::ascii));
   EXPECT_EQ(r.result, 1);
   EXPECT_TRUE(r.triangles.empty());
+}
+
+TEST(MeshReader, CornersAreCheckedBeforeTheTriangulationAndLostFacesCounted) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // Vertices 0..4 a pentagon, 5..9 the same pentagon 1e20 times as large
+  // (its float squared lengths overflow), 10 the corner to change.
+  std::vector<std::array<double, 3>> base = {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 2, 0}, {-1, 1, 0}};
+  for (int i = 0; i < 5; ++i) base.push_back({base[i][0] * 1e20, base[i][1] * 1e20, 0});
+  base.push_back({1, -1, 0});
+  struct Case {
+    const char* name;
+    double corner10;                      // x of vertex 10
+    std::vector<std::vector<double>> faces;
+    std::size_t triangles;
+    bool cornersFinite;
+    int lostFaces;                        // 0: no message
+  };
+  const Case cases[] = {
+      {"sound pentagon", 1, {{0, 1, 2, 3, 4}}, 3, true, 0},
+      {"pentagon with a nan corner beside a triangle", nan, {{0, 1, 10, 2, 3}, {0, 1, 2}}, 1, false, 0},
+      {"hexagon with an infinite corner", inf, {{0, 1, 10, 2, 3, 4}}, 0, false, 0},
+      {"quadrilateral with a nan corner", nan, {{0, 1, 10, 2}}, 2, false, 0},
+      {"short face with a nan corner", nan, {{10, 1}, {0, 1, 2}}, 1, false, 0},
+      {"nan vertex no face uses", nan, {{0, 1, 2, 3, 4}}, 3, true, 0},
+      {"huge pentagon", 1, {{5, 6, 7, 8, 9}, {0, 1, 2}}, 1, true, 1},
+      {"two huge pentagons and a huge quadrilateral", 1, {{5, 6, 7, 8, 9}, {9, 8, 7, 6, 5}, {5, 6, 7, 8}}, 2,
+       true, 2},
+      {"huge pentagon with a nan corner", nan, {{5, 6, 10, 7, 8}}, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<double, 3>> vertices = base;
+    vertices[10][0] = c.corner10;
+    PlyBuilder b;
+    addVertices(b, vertices);
+    addFaces(b, c.faces);
+    const ReadResult r = readBytes(b.bytes(Format::binaryLittleEndian));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.triangles.size(), c.triangles);
+    EXPECT_EQ(r.cornersFinite, c.cornersFinite);
+    if (c.lostFaces == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("Faces of ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("mesh.ply left out because they could not be cut into triangles (areas beyond the "
+                           "float range): " + std::to_string(c.lostFaces) + "\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line per file: " << r.err;
+    }
+  }
 }
 
 TEST(MeshReader, StripsAlternateOrientationCountedAcrossRestarts) {
