@@ -259,7 +259,10 @@ TEST_F(DamagedInput, ASolveWhoseSolutionIsNotFiniteWritesNothing) {
     args.insert(args.end(), c.weights.begin(), c.weights.end());
     const auto result = runVelmora(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "The colour system's solution is not finite; " + out + " is not written\n");
+    // Dual runs at this depth also warn about the cube's margin first.
+    const std::string message = "The colour system's solution is not finite; " + out + " is not written\n";
+    ASSERT_GE(result.err.size(), message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
     EXPECT_TRUE(testsupport::readFile(out) == "an earlier file\n") << "the earlier file was replaced";
     // The ratio of the report is never 0 here.
     const std::size_t at = result.out.find("Solver Error:\t");
