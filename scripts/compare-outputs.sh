@@ -124,7 +124,7 @@ mkdir -p "$results/out"
 # Replaces the time and memory figures of the run's report lines (standard
 # output and the output's header comments) by fixed words.
 maskFigures() {
-  sed -E -e 's/[0-9]+(\.[0-9]+)? \(s\)/T (s)/g' -e 's/[0-9]+(\.[0-9]+)? \(MB\)/M (MB)/g' \
+  sed -E -e 's/ *-?[0-9]+(\.[0-9]+)? \(s\)/ T (s)/g' -e 's/ *-?[0-9]+(\.[0-9]+)? \(MB\)/ M (MB)/g' \
     -e 's/^((comment )?Solver Time \(vector set \/ matrix set \/ solve\):).*/\1 T/'
 }
 
