@@ -16,7 +16,9 @@
 
 #include "solver/AllocationFailure.h"
 
-template <class T, std::size_t ChunkSize = 65536>
+// Chunks are small (4096 items) so that the rows still held, which may lie
+// anywhere in the store, keep few chunks alive.
+template <class T, std::size_t ChunkSize = 4096>
 class PackedRows {
   static_assert(std::is_trivially_copyable<T>::value, "rows are copied as bytes");
 
