@@ -95,7 +95,7 @@ SparseMatrix<Real> irregularMatrix(int n, bool rowMajor = true) {
 }
 
 // The kernels' results written out one channel and one value at a time,
-// the way they are specified.
+// the plain form that the packed kernels must reproduce bit for bit.
 template <class Real>
 struct ScalarForms {
   using Vector = DenseVector<Point3<Real>>;
