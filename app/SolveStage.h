@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "app/HeaderComments.h"
@@ -65,93 +66,103 @@ bool solutionFinite(const std::vector<Point3<Real>>& coefficients) {
   return true;
 }
 
-// Returns false when no scan could be used, the solution is not finite or
-// the output cannot be written.
+// What the constraint step hands on: the right-hand side, the mean input
+// colour and the total weight of the surface (computed once, also used for
+// the mean solved colour).
+template <class Real>
+struct FitConstraints {
+  DenseVector<Point3<Real>> rhs;
+  Point3<Real> meanInput;
+  Real totalWeight = 0;
+};
+
+// The colour functions restricted to their triangles' planes, the mean
+// input colour, and the right-hand side of the fit's terms. Releases the
+// functions (when only gradients are fitted, before their constraints are
+// built).
 template <int Degree, class Real>
-bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, RunSetup& setup) {
-  const bool verbose = options::verbose.isSet;
+FitConstraints<Real> setFitConstraints(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh,
+                                       std::vector<LinearColorField<Real>>& functions) {
   const bool progress = options::progress.isSet;
   const int depth = options::depth.value;
-  const Real vWeight = Real(options::vWeight.value);
-  const Real gWeight = Real(options::gWeight.value);
   const FitTerms terms = fitTerms(options::vWeight.value, options::gWeight.value);
   using Point = Point3<Real>;
 
-  // Right-hand side.
-  const double constraintStart = platform::wallClockSeconds();
-  DenseVector<Point> b;
-  Point meanInput;
-  {
-    std::vector<LinearColorField<Real>> functions;
-    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
-    projectToTrianglePlanes(mesh, functions);
-    meanInput = tree.colorIntegral(functions) * (Real(1) / tree.totalWeight());
-    std::vector<Point> constraints;
-    if (terms == FitTerms::valueOnly) {
-      tree.setValueConstraints(functions, depth, constraints, progress);
-    } else if (terms == FitTerms::gradientOnly) {
-      std::vector<ColorGradient<Real>> gradients(functions.size());
-      for (std::size_t l = 0; l < functions.size(); ++l) gradients[l] = functions[l].gradient;
-      functions = {};
-      tree.setGradientConstraints(gradients, depth, constraints, progress);
-    } else {
-      tree.setValueGradientConstraints(functions, vWeight, gWeight, depth, constraints, progress);
-    }
-    b.resize(constraints.size());
-    for (std::size_t i = 0; i < constraints.size(); ++i) b[i] = constraints[i];
+  FitConstraints<Real> fit;
+  projectToTrianglePlanes(mesh, functions);
+  fit.totalWeight = tree.totalWeight();
+  fit.meanInput = tree.colorIntegral(functions) * (Real(1) / fit.totalWeight);
+  std::vector<Point> constraints;
+  if (terms == FitTerms::valueOnly) {
+    tree.setValueConstraints(functions, depth, constraints, progress);
+  } else if (terms == FitTerms::gradientOnly) {
+    std::vector<ColorGradient<Real>> gradients(functions.size());
+    for (std::size_t l = 0; l < functions.size(); ++l) gradients[l] = functions[l].gradient;
+    functions = {};
+    tree.setGradientConstraints(gradients, depth, constraints, progress);
+  } else {
+    tree.setValueGradientConstraints(functions, Real(options::vWeight.value), Real(options::gWeight.value), depth,
+                                     constraints, progress);
   }
-  const double constraintTime = platform::wallClockSeconds() - constraintStart;
-  const double constraintMemory = measureMemoryMB<Degree, Real>();
+  functions = {};
+  fit.rhs.resize(constraints.size());
+  for (std::size_t i = 0; i < constraints.size(); ++i) fit.rhs[i] = constraints[i];
+  return fit;
+}
 
-  // Matrix.
-  const double matrixStart = platform::wallClockSeconds();
-  SparseMatrix<Real> matrix;
+// The finest system matrix of the fit's terms.
+template <int Degree, class Real>
+void setFitMatrix(ColorOctree<Degree, Real>& tree, SparseMatrix<Real>& matrix) {
+  const bool progress = options::progress.isSet;
+  const int depth = options::depth.value;
+  const FitTerms terms = fitTerms(options::vWeight.value, options::gWeight.value);
   if (terms == FitTerms::valueOnly)
     tree.setValueMatrix(depth, matrix, progress);
   else if (terms == FitTerms::gradientOnly)
     tree.setGradientMatrix(depth, matrix, progress);
   else
-    tree.setValueGradientMatrix(depth, matrix, vWeight, gWeight, progress);
-  const double matrixTime = platform::wallClockSeconds() - matrixStart;
-  const double matrixMemory = measureMemoryMB<Degree, Real>();
+    tree.setValueGradientMatrix(depth, matrix, Real(options::vWeight.value), Real(options::gWeight.value), progress);
+}
 
-  // Solve.
-  const double solveStart = platform::wallClockSeconds();
-  DenseVector<Point> solution;
+// The multigrid solve's solution, norms and times.
+template <class Real>
+struct FitSolution {
+  DenseVector<Point3<Real>> solution;
   double bNorm2 = 0, rNorm2 = 0, xNorm2 = 0, transferTime = 0, setupTime = 0, relaxTime = 0;
-  tree.solveMultigrid(matrix, b, solution, options::iters.value, options::cycles.value, 1.0f, setup.verbosityFlags,
-                      bNorm2, rNorm2, xNorm2, transferTime, setupTime, relaxTime, options::iMultiplier.value);
-  const double solveTime = platform::wallClockSeconds() - solveStart;
-  const double solveMemory = measureMemoryMB<Degree, Real>();
+};
 
-  if (verbose) {
-    std::printf("Set initial constraints in: %9.1f (s), %9.1f (MB)\n", constraintTime, constraintMemory);
-    std::printf("     Set initial matrix in: %9.1f (s), %9.1f (MB), %lld entries\n", matrixTime, matrixMemory,
-                static_cast<long long>(matrix.entryCount()));
-  }
-  echoAndRecord(verbose, setup.headerComments, "Solver Time (vector set / matrix set / solve):\t%f / %f / %f\n",
-                transferTime, setupTime, relaxTime);
-  echoAndRecord(verbose, setup.headerComments, "Solver Error:\t%f -> %f = %f\n", std::sqrt(bNorm2),
-                std::sqrt(rNorm2), residualRatio(bNorm2, rNorm2));
-  std::vector<Point> coefficients(solution.size());
-  for (std::size_t i = 0; i < coefficients.size(); ++i) coefficients[i] = solution[i];
-  echoAndRecord(verbose, setup.headerComments, "#     Solved system in: %9.1f (s), %9.1f (MB)\n", solveTime,
-                solveMemory);
-  matrix = SparseMatrix<Real>();
-  b = DenseVector<Point>();
-  solution = DenseVector<Point>();
-  if (!solutionFinite(coefficients)) {
-    std::fprintf(stderr, "The colour system's solution is not finite; %s is not written\n",
-                 options::out.value.c_str());
-    return false;
-  }
+template <int Degree, class Real>
+FitSolution<Real> solveFit(ColorOctree<Degree, Real>& tree, const SparseMatrix<Real>& matrix,
+                           const DenseVector<Point3<Real>>& rhs, int verbosityFlags) {
+  FitSolution<Real> s;
+  tree.solveMultigrid(matrix, rhs, s.solution, options::iters.value, options::cycles.value, 1.0f, verbosityFlags,
+                      s.bNorm2, s.rNorm2, s.xNorm2, s.transferTime, s.setupTime, s.relaxTime,
+                      options::iMultiplier.value);
+  return s;
+}
 
-  // Colours at the vertices.
+// The "Solver Time" and "Solver Error" lines, recorded (and echoed when
+// verbose).
+template <class Real>
+void recordSolverLines(bool verbose, std::vector<std::string>& headerComments, const FitSolution<Real>& s) {
+  echoAndRecord(verbose, headerComments, "Solver Time (vector set / matrix set / solve):\t%f / %f / %f\n",
+                s.transferTime, s.setupTime, s.relaxTime);
+  echoAndRecord(verbose, headerComments, "Solver Error:\t%f -> %f = %f\n", std::sqrt(s.bNorm2), std::sqrt(s.rNorm2),
+                residualRatio(s.bNorm2, s.rNorm2));
+}
+
+// The output vertices with the solved colour: evaluated at the vertices,
+// shifted to the mean input colour when the value weight is 0, clamped.
+template <int Degree, class Real>
+std::vector<MeshVertex> colorVertices(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh,
+                                      const std::vector<Point3<Real>>& coefficients, const FitConstraints<Real>& fit) {
+  using Point = Point3<Real>;
   std::vector<Point> colors;
   tree.evaluateAtVertices(mesh.vertices, coefficients, colors);
   Point shift;
   if (options::vWeight.value == 0.0f)
-    shift = meanInput - tree.integrateSolution(coefficients, depth) * (Real(1) / tree.totalWeight());
+    shift = fit.meanInput -
+            tree.integrateSolution(coefficients, options::depth.value) * (Real(1) / fit.totalWeight);
   std::vector<MeshVertex> output = outputVertices(mesh);
   for (std::size_t i = 0; i < output.size(); ++i) {
     const Point3<float> color = (colors[i] + shift).template as<float>();
@@ -160,6 +171,56 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
     output[i][5] = color.z;
     clampColor(output[i]);
   }
+  return output;
+}
+
+// Returns false when no scan could be used, the solution is not finite or
+// the output cannot be written.
+template <int Degree, class Real>
+bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, RunSetup& setup) {
+  const bool verbose = options::verbose.isSet;
+  using Point = Point3<Real>;
+
+  const double constraintStart = platform::wallClockSeconds();
+  FitConstraints<Real> fit;
+  {
+    std::vector<LinearColorField<Real>> functions;
+    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
+    fit = setFitConstraints(tree, mesh, functions);
+  }
+  const double constraintTime = platform::wallClockSeconds() - constraintStart;
+  const double constraintMemory = measureMemoryMB<Degree, Real>();
+
+  const double matrixStart = platform::wallClockSeconds();
+  SparseMatrix<Real> matrix;
+  setFitMatrix(tree, matrix);
+  const double matrixTime = platform::wallClockSeconds() - matrixStart;
+  const double matrixMemory = measureMemoryMB<Degree, Real>();
+
+  const double solveStart = platform::wallClockSeconds();
+  FitSolution<Real> solved = solveFit(tree, matrix, fit.rhs, setup.verbosityFlags);
+  const double solveTime = platform::wallClockSeconds() - solveStart;
+  const double solveMemory = measureMemoryMB<Degree, Real>();
+
+  if (verbose) {
+    std::printf("Set initial constraints in: %9.1f (s), %9.1f (MB)\n", constraintTime, constraintMemory);
+    std::printf("     Set initial matrix in: %9.1f (s), %9.1f (MB), %lld entries\n", matrixTime, matrixMemory,
+                static_cast<long long>(matrix.entryCount()));
+  }
+  recordSolverLines(verbose, setup.headerComments, solved);
+  const std::vector<Point> coefficients(solved.solution.begin(), solved.solution.end());
+  echoAndRecord(verbose, setup.headerComments, "#     Solved system in: %9.1f (s), %9.1f (MB)\n", solveTime,
+                solveMemory);
+  matrix = SparseMatrix<Real>();
+  fit.rhs = DenseVector<Point>();
+  solved.solution = DenseVector<Point>();
+  if (!solutionFinite(coefficients)) {
+    std::fprintf(stderr, "The colour system's solution is not finite; %s is not written\n",
+                 options::out.value.c_str());
+    return false;
+  }
+
+  const std::vector<MeshVertex> output = colorVertices(tree, mesh, coefficients, fit);
   return writeOutputMesh(mesh, output, setup.headerComments);
 }
 

@@ -10,7 +10,10 @@
 // (a pure gradient term).
 //
 //   BM_Coarsening - the restriction records of every depth and the coarse
-//                   matrices from the finest down (the solve's set-up).
+//                   matrices from the finest down (the solve's set-up);
+//                   coarsenPeakMB is the peak of committed memory while
+//                   the coarse matrices are formed, above the memory in
+//                   use before (the coarse matrices and the temporaries).
 //   BM_Cycles     - solves with 1, 2 and 5 cycles (default iters 10,
 //                   iMultiplier 3): the time of one cycle and the residual
 //                   ratio |M x - b| / |b| after 1, 2 and 5 cycles, with the
@@ -28,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/SphereBenchScene.h"
 #include "platform/Platform.h"
 #include "solver/ColorOctree.h"
 #include "tests/solver/BandMatrix.h"
@@ -106,8 +110,15 @@ void BM_Coarsening(benchmark::State& state) {
     const double start = platform::wallClockSeconds();
     for (std::int32_t d = 1; d <= D; ++d) tree.setRestriction(d, R[d]);
     const double restricted = platform::wallClockSeconds();
-    for (std::int32_t d = D; d >= 1; --d) tree.setCoarseMatrix(d == D ? s.matrix : M[d], R[d], d, M[d - 1]);
+    const std::int64_t startBytes = platform::committedPrivateBytes();
+    std::int64_t peakBytes = 0;
+    {
+      benchscene::PeakMemoryWatch watch;
+      for (std::int32_t d = D; d >= 1; --d) tree.setCoarseMatrix(d == D ? s.matrix : M[d], R[d], d, M[d - 1]);
+      peakBytes = watch.stopAndRead();
+    }
     const double coarsened = platform::wallClockSeconds();
+    state.counters["coarsenPeakMB"] = static_cast<double>(peakBytes - startBytes) * kMB;
     state.counters["restrictS"] = restricted - start;
     state.counters["coarsenS"] = coarsened - restricted;
     coarseEntries = 0;

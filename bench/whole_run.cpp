@@ -5,8 +5,8 @@
 // primal/double builds.
 //
 // The stages are the run's own, called in the run's order with a clock
-// around each; the solve road's steps are taken one by one as the solve
-// stage takes them (same calls, same order):
+// around each; the solve road's steps are the solve stage's own step
+// functions (app/SolveStage.h), which the run calls in the same order:
 //   readS        - reading and preparing the input mesh;
 //   treeS        - building and finishing the colour octree;
 //   scansS       - reading the range grids and setting the per-triangle
@@ -46,7 +46,6 @@
 #include "app/TreeStage.h"
 #include "console/MemoryUsage.h"
 #include "console/OptionTable.h"
-#include "io/ScanColors.h"
 #include "platform/Platform.h"
 #include "solver/ColorOctree.h"
 #include "support/SceneFiles.h"
@@ -160,10 +159,6 @@ void BM_WholeRun(benchmark::State& state) {
       state.SkipWithError("the scan or transform list could not be read");
       return;
     }
-    const bool progress = options::progress.isSet;
-    const Real vWeight = Real(options::vWeight.value);
-    const Real gWeight = Real(options::gWeight.value);
-    const FitTerms terms = fitTerms(options::vWeight.value, options::gWeight.value);
 
     StageClock<Degree, Real> clock(state);
     PreparedMesh mesh;
@@ -176,84 +171,38 @@ void BM_WholeRun(benchmark::State& state) {
     clock.run("tree", [&] { buildColorTree(*tree, mesh, setup.headerComments); });
 
     std::vector<LinearColorField<Real>> functions;
-    clock.run("scans", [&] {
-      readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames,
-                                  mesh.cubeCorner, mesh.cubeEdge,
-                                  static_cast<double>(options::grazingFallOff.value), functions);
-    });
-
-    DenseVector<Point> b;
-    Point meanInput;
-    clock.run("constraints", [&] {
-      projectToTrianglePlanes(mesh, functions);
-      meanInput = tree->colorIntegral(functions) * (Real(1) / tree->totalWeight());
-      std::vector<Point> constraints;
-      if (terms == FitTerms::valueOnly) {
-        tree->setValueConstraints(functions, depth, constraints, progress);
-      } else if (terms == FitTerms::gradientOnly) {
-        std::vector<ColorGradient<Real>> gradients(functions.size());
-        for (std::size_t l = 0; l < functions.size(); ++l) gradients[l] = functions[l].gradient;
-        functions = {};
-        tree->setGradientConstraints(gradients, depth, constraints, progress);
-      } else {
-        tree->setValueGradientConstraints(functions, vWeight, gWeight, depth, constraints, progress);
-      }
-      b.resize(constraints.size());
-      for (std::size_t i = 0; i < constraints.size(); ++i) b[i] = constraints[i];
-      functions = {};
-    });
+    bool colored = false;
+    clock.run("scans", [&] { colored = colorFunctionsFromScans(mesh, setup, functions); });
+    if (!colored) {
+      state.SkipWithError("no scan could be used");
+      return;
+    }
+    FitConstraints<Real> fit;
+    clock.run("constraints", [&] { fit = setFitConstraints(*tree, mesh, functions); });
 
     SparseMatrix<Real> matrix;
-    clock.run("matrix", [&] {
-      if (terms == FitTerms::valueOnly)
-        tree->setValueMatrix(depth, matrix, progress);
-      else if (terms == FitTerms::gradientOnly)
-        tree->setGradientMatrix(depth, matrix, progress);
-      else
-        tree->setValueGradientMatrix(depth, matrix, vWeight, gWeight, progress);
-    });
+    clock.run("matrix", [&] { setFitMatrix(*tree, matrix); });
     state.counters["functions"] = tree->functionCount.back();
     state.counters["entries"] = static_cast<double>(matrix.entryCount());
     state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
 
     std::vector<Point> coefficients;
     clock.run("solve", [&] {
-      DenseVector<Point> solution;
-      double bNorm2 = 0, rNorm2 = 0, xNorm2 = 0, transferTime = 0, setupTime = 0, relaxTime = 0;
-      tree->solveMultigrid(matrix, b, solution, options::iters.value, options::cycles.value, 1.0f,
-                           setup.verbosityFlags, bNorm2, rNorm2, xNorm2, transferTime, setupTime, relaxTime,
-                           options::iMultiplier.value);
-      echoAndRecord(false, setup.headerComments, "Solver Time (vector set / matrix set / solve):\t%f / %f / %f\n",
-                    transferTime, setupTime, relaxTime);
-      echoAndRecord(false, setup.headerComments, "Solver Error:\t%f -> %f = %f\n", std::sqrt(bNorm2),
-                    std::sqrt(rNorm2), residualRatio(bNorm2, rNorm2));
-      coefficients.assign(solution.begin(), solution.end());
-      state.counters["ratio"] = residualRatio(bNorm2, rNorm2);
-      state.counters["solveSetupS"] = setupTime;
-      state.counters["solveRelaxS"] = relaxTime;
-      state.counters["solveTransferS"] = transferTime;
+      FitSolution<Real> solved = solveFit(*tree, matrix, fit.rhs, setup.verbosityFlags);
+      recordSolverLines(false, setup.headerComments, solved);
+      coefficients.assign(solved.solution.begin(), solved.solution.end());
+      state.counters["ratio"] = residualRatio(solved.bNorm2, solved.rNorm2);
+      state.counters["solveSetupS"] = solved.setupTime;
+      state.counters["solveRelaxS"] = solved.relaxTime;
+      state.counters["solveTransferS"] = solved.transferTime;
     });
     echoAndRecord(false, setup.headerComments, "#     Solved system in: %9.1f (s), %9.1f (MB)\n",
                   state.counters["solveS"].value, state.counters["solveMB"].value);
     matrix = SparseMatrix<Real>();
-    b = DenseVector<Point>();
+    fit.rhs = DenseVector<Point>();
 
     std::vector<MeshVertex> output;
-    clock.run("evaluate", [&] {
-      std::vector<Point> colors;
-      tree->evaluateAtVertices(mesh.vertices, coefficients, colors);
-      Point shift;
-      if (options::vWeight.value == 0.0f)
-        shift = meanInput - tree->integrateSolution(coefficients, depth) * (Real(1) / tree->totalWeight());
-      output = outputVertices(mesh);
-      for (std::size_t i = 0; i < output.size(); ++i) {
-        const Point3<float> color = (colors[i] + shift).template as<float>();
-        output[i][3] = color.x;
-        output[i][4] = color.y;
-        output[i][5] = color.z;
-        clampColor(output[i]);
-      }
-    });
+    clock.run("evaluate", [&] { output = colorVertices(*tree, mesh, coefficients, fit); });
     bool written = false;
     clock.run("write", [&] { written = writeOutputMesh(mesh, output, setup.headerComments); });
     if (!written) state.SkipWithError("the output mesh could not be written");

@@ -111,10 +111,15 @@ void ColorOctree<Degree, Real>::setCoarseMatrix(const SparseMatrix<Real>& A, con
   Entry taken[ProductWindow<Degree, Real>::slots];
 
   // T = A R^T, one row per fine function, slots relative to the code of the
-  // function's parent cell.
+  // function's parent cell. A row is formed when the first coarse row that
+  // reads it comes up, and released after the last one (the last entry of
+  // its R^T row, which lists the coarse rows in ascending order): only the
+  // rows of the coarse rows in progress are held at a time. Each row is the
+  // same whenever it is formed.
   PackedRows<Entry> product(static_cast<std::size_t>(fineCount));
+  std::vector<bool> formed(static_cast<std::size_t>(fineCount), false);
   const std::int32_t* codeOfCoarse = coarseCode.data();
-  for (std::int32_t m = 0; m < fineCount; ++m) {
+  const auto formProductRow = [&](std::int32_t m) {
     const std::int32_t base = Codes::centre - fineCode[static_cast<std::size_t>(m)];
     const Entry* row = A.entries[m];
     for (std::int32_t k = 0; k < A.lineSizes[m]; ++k) {
@@ -125,21 +130,28 @@ void ColorOctree<Degree, Real>::setCoarseMatrix(const SparseMatrix<Real>& A, con
       for (; t != tEnd; ++t) window.add(base + codeOfCoarse[t->column], t->column, a * t->value);
     }
     product.setRow(static_cast<std::size_t>(m), taken, window.take(taken));
-  }
-  std::vector<Entry>().swap(transpose);
-  std::vector<std::size_t>().swap(transposeStart);
+    formed[static_cast<std::size_t>(m)] = true;
+  };
+  const auto lastReader = [&](std::size_t f) { return transpose[transposeStart[f + 1] - 1].column; };
 
   // C = R T, slots relative to the coarse function's own code.
   C.resize(coarseCount);
   for (std::int32_t k = 0; k < coarseCount; ++k) {
     const std::int32_t base = Codes::centre - codeOfCoarse[k];
     const Entry* row = R.matrix.entries[k];
-    for (std::int32_t j = 0; j < R.matrix.lineSizes[k]; ++j) {
+    const std::int32_t size = R.matrix.lineSizes[k];
+    for (std::int32_t j = 0; j < size; ++j)
+      if (!formed[static_cast<std::size_t>(row[j].column)]) formProductRow(row[j].column);
+    for (std::int32_t j = 0; j < size; ++j) {
       const std::size_t f = static_cast<std::size_t>(row[j].column);
       const Real r = row[j].value;
       const Entry* t = product.row(f);
       const Entry* tEnd = t + product.rowSize(f);
       for (; t != tEnd; ++t) window.add(base + codeOfCoarse[t->column], t->column, r * t->value);
+    }
+    for (std::int32_t j = 0; j < size; ++j) {
+      const std::size_t f = static_cast<std::size_t>(row[j].column);
+      if (lastReader(f) == k) product.releaseRow(f);
     }
     const std::int32_t n = window.take(taken);
     C.setRowSize(k, n);

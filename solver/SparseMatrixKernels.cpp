@@ -2,45 +2,95 @@
 // Gauss-Seidel relaxation. Each line's entries are read once per call (once
 // per sweep), the three channels summed side by side in the matrix's real
 // type, every sum starting from 0 and taking the entries in stored order.
+//
+// The three channels of a triple are held packed where the machine has
+// SSE2 (every x86-64 machine): one packed multiplication and addition per
+// entry instead of three of each. The lanes round exactly as the scalar
+// operations do (no fused multiply-add, no reordering), so the results are
+// bit for bit those of three separate sums. With a short loop body the
+// processor also overlaps a row's independent loads and products with the
+// previous row's chain of additions.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "solver/SparseMatrix.h"
 
 namespace {
 
+// A colour triple in registers: zero, load and store, the product of a
+// scalar and a triple, and channel-wise sums and differences.
+template <class Real>
+struct Packed {
+  Real x = 0, y = 0, z = 0;
+
+  static Packed load(const Point3<Real>& p) { return Packed{p.x, p.y, p.z}; }
+  void store(Point3<Real>& p) const { p = Point3<Real>(x, y, z); }
+  friend Packed operator*(Real v, const Packed& a) { return Packed{v * a.x, v * a.y, v * a.z}; }
+  friend Packed operator*(const Packed& a, Real v) { return Packed{a.x * v, a.y * v, a.z * v}; }
+  friend Packed operator+(const Packed& a, const Packed& b) { return Packed{a.x + b.x, a.y + b.y, a.z + b.z}; }
+  friend Packed operator-(const Packed& a, const Packed& b) { return Packed{a.x - b.x, a.y - b.y, a.z - b.z}; }
+};
+
+#if defined(__SSE2__)
+// A triple is read and written as (x, y) and z, the same two pieces both
+// ways, so that a load of a triple just stored is forwarded from the store;
+// nothing is read or written past the triple, which may end its array.
+template <>
+struct Packed<float> {
+  __m128 v = _mm_setzero_ps();  // (x, y, z, 0)
+
+  static Packed load(const Point3<float>& p) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+    return Packed{_mm_movelh_ps(xy, _mm_load_ss(&p.z))};
+  }
+  void store(Point3<float>& p) const {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&p.x), _mm_castps_si128(v));
+    _mm_store_ss(&p.z, _mm_movehl_ps(v, v));
+  }
+  friend Packed operator*(float s, const Packed& a) { return Packed{_mm_mul_ps(_mm_set1_ps(s), a.v)}; }
+  friend Packed operator*(const Packed& a, float s) { return Packed{_mm_mul_ps(a.v, _mm_set1_ps(s))}; }
+  friend Packed operator+(const Packed& a, const Packed& b) { return Packed{_mm_add_ps(a.v, b.v)}; }
+  friend Packed operator-(const Packed& a, const Packed& b) { return Packed{_mm_sub_ps(a.v, b.v)}; }
+};
+
+template <>
+struct Packed<double> {
+  __m128d xy = _mm_setzero_pd();
+  double z = 0;
+
+  static Packed load(const Point3<double>& p) { return Packed{_mm_loadu_pd(&p.x), p.z}; }
+  void store(Point3<double>& p) const {
+    _mm_storeu_pd(&p.x, xy);
+    p.z = z;
+  }
+  friend Packed operator*(double s, const Packed& a) { return Packed{_mm_mul_pd(_mm_set1_pd(s), a.xy), s * a.z}; }
+  friend Packed operator*(const Packed& a, double s) { return Packed{_mm_mul_pd(a.xy, _mm_set1_pd(s)), a.z * s}; }
+  friend Packed operator+(const Packed& a, const Packed& b) { return Packed{_mm_add_pd(a.xy, b.xy), a.z + b.z}; }
+  friend Packed operator-(const Packed& a, const Packed& b) { return Packed{_mm_sub_pd(a.xy, b.xy), a.z - b.z}; }
+};
+#endif
+
 // The three channel sums of v * x[c] over one line, from 0, in entry order.
 template <class Real>
-inline Point3<Real> lineProduct(const SparseEntry<Real>* line, std::int32_t size, const Point3<Real>* x) {
-  Real sx = 0, sy = 0, sz = 0;
-  for (std::int32_t k = 0; k < size; ++k) {
-    const Real v = line[k].value;
-    const Point3<Real>& xc = x[line[k].column];
-    sx += v * xc.x;
-    sy += v * xc.y;
-    sz += v * xc.z;
-  }
-  return Point3<Real>(sx, sy, sz);
+inline Packed<Real> lineProduct(const SparseEntry<Real>* line, std::int32_t size, const Point3<Real>* x) {
+  Packed<Real> sum;
+  for (std::int32_t k = 0; k < size; ++k) sum = sum + line[k].value * Packed<Real>::load(x[line[k].column]);
+  return sum;
 }
 
 // y[c] += v * xi for every entry (c, v) of one line.
 template <class Real>
 inline void scatterLine(const SparseEntry<Real>* line, std::int32_t size, const Point3<Real>& xi, Point3<Real>* y) {
+  const Packed<Real> p = Packed<Real>::load(xi);
   for (std::int32_t k = 0; k < size; ++k) {
-    const Real v = line[k].value;
     Point3<Real>& yc = y[line[k].column];
-    yc.x += v * xi.x;
-    yc.y += v * xi.y;
-    yc.z += v * xi.z;
+    (Packed<Real>::load(yc) + line[k].value * p).store(yc);
   }
-}
-
-template <class Real>
-inline void addInto(Point3<Real>& y, const Point3<Real>& s) {
-  y.x += s.x;
-  y.y += s.y;
-  y.z += s.z;
 }
 
 // 1 / a when relax is exactly 1; otherwise 1 / (a * relax), the product
@@ -65,18 +115,15 @@ typename SparseMatrix<Real>::Vector SparseMatrix<Real>::multiply(const Vector& x
   for (std::int32_t i = 0; i < lineCount; ++i) {
     const Entry* line = entries[i];
     const std::int32_t size = lineSizes[i];
-    Real sx = 0, sy = 0, sz = 0;
+    Packed<Real> sum;
     for (std::int32_t k = 0; k < size; ++k) {
       // A negative column turns into a huge unsigned index, so one test
       // skips both -1 and columns at or beyond x's count.
       const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(line[k].column));
       if (c >= n) continue;
-      const Real v = line[k].value;
-      sx += v * xs[c].x;
-      sy += v * xs[c].y;
-      sz += v * xs[c].z;
+      sum = sum + line[k].value * Packed<Real>::load(xs[c]);
     }
-    y[static_cast<std::uint64_t>(i)] = Point3<Real>(sx, sy, sz);
+    sum.store(y[static_cast<std::uint64_t>(i)]);
   }
   return y;
 }
@@ -86,7 +133,7 @@ void SparseMatrix<Real>::multiplyInto(const Vector& x, Vector& y) const {
   const Point3<Real>* xs = x.data();
   Point3<Real>* ys = y.data();
   if (rowMajor) {
-    for (std::int32_t i = 0; i < lineCount; ++i) ys[i] = lineProduct(entries[i], lineSizes[i], xs);
+    for (std::int32_t i = 0; i < lineCount; ++i) lineProduct(entries[i], lineSizes[i], xs).store(ys[i]);
   } else {
     for (std::int32_t i = 0; i < lineCount; ++i) scatterLine(entries[i], lineSizes[i], xs[i], ys);
   }
@@ -99,7 +146,8 @@ void SparseMatrix<Real>::addTransposedProduct(const Vector& x, Vector& y) const 
   if (rowMajor) {
     for (std::int32_t i = 0; i < lineCount; ++i) scatterLine(entries[i], lineSizes[i], xs[i], ys);
   } else {
-    for (std::int32_t i = 0; i < lineCount; ++i) addInto(ys[i], lineProduct(entries[i], lineSizes[i], xs));
+    for (std::int32_t i = 0; i < lineCount; ++i)
+      (Packed<Real>::load(ys[i]) + lineProduct(entries[i], lineSizes[i], xs)).store(ys[i]);
   }
 }
 
@@ -133,12 +181,9 @@ std::uint64_t SparseMatrix<Real>::solveGaussSeidel(const DiagonalList& list, con
     for (std::uint64_t j = 0; j < rows; ++j) {
       const std::int32_t i = diagonal[j].column;
       if (i < 0) continue;
-      const Point3<Real> s = lineProduct(entries[i], lineSizes[i], xs);
+      const Packed<Real> s = lineProduct(entries[i], lineSizes[i], xs);
       const Real q = relaxedReciprocal(diagonal[j].value, relax);
-      Point3<Real>& xi = xs[i];
-      xi.x += (bs[i].x - s.x) * q;
-      xi.y += (bs[i].y - s.y) * q;
-      xi.z += (bs[i].z - s.z) * q;
+      (Packed<Real>::load(xs[i]) + (Packed<Real>::load(bs[i]) - s) * q).store(xs[i]);
     }
   }
   return sweeps;

@@ -74,6 +74,102 @@ Real channelOfProductRow(const SparseMatrix<Real>& m, std::int32_t row, const De
   return sum;
 }
 
+// Rows of 0 to 12 entries in no particular column order, with repeated
+// columns, rows without a diagonal entry and the last column often present
+// (the last element of a vector is read and written), values with full
+// mantissas so that every product and sum rounds.
+template <class Real>
+SparseMatrix<Real> irregularMatrix(int n, bool rowMajor = true) {
+  Lines lines(static_cast<std::size_t>(n));
+  platform::srand(23);
+  for (int row = 0; row < n; ++row) {
+    const int size = platform::rand() % 13;
+    for (int k = 0; k < size; ++k) {
+      const int pick = platform::rand() % 5;
+      const int column = pick == 0 ? row : (pick == 1 ? n - 1 : platform::rand() % n);
+      const double value = column == row ? 3 + platform::rand() / 9000.0 : platform::rand() / 32768.0 - 0.45;
+      lines[static_cast<std::size_t>(row)].push_back({column, value});
+    }
+  }
+  return makeMatrix<Real>(lines, rowMajor);
+}
+
+// The kernels' results written out one channel and one value at a time,
+// the plain form that the packed kernels must reproduce bit for bit.
+template <class Real>
+struct ScalarForms {
+  using Vector = DenseVector<Point3<Real>>;
+  const SparseMatrix<Real>& m;
+
+  Vector multiply(const Vector& x) const {
+    Vector y(static_cast<std::uint64_t>(m.lineCount));
+    for (std::int32_t i = 0; i < m.lineCount; ++i)
+      for (int axis = 0; axis < 3; ++axis) y[i][axis] = channelOfProductRow(m, i, x, axis);
+    return y;
+  }
+  // y += M^T x for a row-major matrix, y += M x for a column-major one.
+  void scatter(const Vector& x, Vector& y) const {
+    for (std::int32_t i = 0; i < m.lineCount; ++i)
+      for (std::int32_t k = 0; k < m.lineSizes[i]; ++k)
+        for (int axis = 0; axis < 3; ++axis)
+          y[m.entries[i][k].column][axis] += m.entries[i][k].value * x[i][axis];
+  }
+  void relax(const DenseVector<SparseEntry<Real>>& list, const Vector& b, int sweeps, Vector& x, double r) const {
+    for (int sweep = 0; sweep < sweeps; ++sweep)
+      for (std::uint64_t j = 0; j < list.size(); ++j) {
+        const std::int32_t i = list[j].column;
+        if (i < 0) continue;
+        const Real q = r == 1.0 ? Real(1) / list[j].value
+                                : Real(1) / static_cast<Real>(static_cast<double>(list[j].value) * r);
+        Real s[3];
+        for (int axis = 0; axis < 3; ++axis) s[axis] = channelOfProductRow(m, i, x, axis);
+        for (int axis = 0; axis < 3; ++axis) x[i][axis] += (b[i][axis] - s[axis]) * q;
+      }
+  }
+};
+
+TYPED_TEST(SparseKernels, KernelsMatchTheirScalarFormsOnIrregularRows) {
+  using Real = TypeParam;
+  const int n = 41;
+  const SparseMatrix<Real> rows = irregularMatrix<Real>(n);
+  const SparseMatrix<Real> columns = irregularMatrix<Real>(n, false);
+  const ScalarForms<Real> rowForms{rows}, columnForms{columns};
+  const auto x = channelVector<Real>(n, 5);
+  const auto start = channelVector<Real>(n, 6);
+
+  const auto product = rows.multiply(x);
+  expectSameVectors(product, rowForms.multiply(x));
+  DenseVector<Point3<Real>> into(n);
+  rows.multiplyInto(x, into);
+  expectSameVectors(into, product);
+
+  DenseVector<Point3<Real>> scattered(start), reference(start);
+  rows.addTransposedProduct(x, scattered);
+  rowForms.scatter(x, reference);
+  expectSameVectors(scattered, reference);
+
+  DenseVector<Point3<Real>> columnProduct(n), columnReference(n);
+  columns.multiplyInto(x, columnProduct);
+  columnForms.scatter(x, columnReference);
+  expectSameVectors(columnProduct, columnReference);
+  DenseVector<Point3<Real>> gathered(start), gatheredReference(start);
+  columns.addTransposedProduct(x, gathered);
+  const auto columnSums = columnForms.multiply(x);
+  for (int i = 0; i < n; ++i)
+    for (int axis = 0; axis < 3; ++axis) gatheredReference[i][axis] += columnSums[i][axis];
+  expectSameVectors(gathered, gatheredReference);
+
+  DenseVector<SparseEntry<Real>> list;
+  rows.getDiagonal(list);
+  const auto b = channelVector<Real>(n, 8);
+  for (double relax : {1.0, 1.3}) {
+    DenseVector<Point3<Real>> relaxed(start), relaxedReference(start);
+    EXPECT_EQ(rows.solveGaussSeidel(list, b, 3, relaxed, relax), 3u);
+    rowForms.relax(list, b, 3, relaxedReference, relax);
+    expectSameVectors(relaxed, relaxedReference);
+  }
+}
+
 TYPED_TEST(SparseKernels, EmptyMatrixGivesEmptyResultsAndStillCountsSweeps) {
   SparseMatrix<TypeParam> m;
   DenseVector<Point3<TypeParam>> x;

@@ -1,26 +1,53 @@
 // Writes the bundled example scene: a sphere and a box with a known colour
 // field, seen by four scanners of different brightness. Usage:
-//   make_example <folder>
+//   make_example <folder> [<scans> <grid width> <grid height>
+//                          <sphere segments> <sphere rings> <box divisions>]
 // writes <folder>/mesh.ply (the input mesh), <folder>/grid<i>.ply and
 // <folder>/grid<i>.xf (range grids and their transforms) and the lists
 // <folder>/grids.txt and <folder>/grid-xforms.txt, whose names include the
-// folder as given.
+// folder as given. The six numbers, all given or none, size a scene other
+// than the bundled one (4 160 120 64 32 12).
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "support/SceneFiles.h"
 #include "support/SceneFixture.h"
 #include "support/SurfaceMesh.h"
 
+namespace {
+
+// A whole positive number no larger than limit, or 0.
+int positiveNumber(const char* text, long limit) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value <= 0 || value > limit) return 0;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s <folder>\n", argv[0]);
+  if (argc != 2 && argc != 8) {
+    std::fprintf(stderr,
+                 "Usage: %s <folder> [<scans> <grid width> <grid height> <sphere segments> <sphere rings> <box "
+                 "divisions>]\n",
+                 argv[0]);
     return 1;
   }
   const std::string folder = argv[1];
+  int sizes[6] = {4, 160, 120, 64, 32, 12};
+  const long limits[6] = {64, 4096, 4096, 4096, 4096, 1024};
+  for (int k = 0; argc == 8 && k < 6; ++k) {
+    sizes[k] = positiveNumber(argv[k + 2], limits[k]);
+    if (sizes[k] == 0 || (k == 4 && sizes[k] < 2)) {
+      std::fprintf(stderr, "Not a usable size: %s\n", argv[k + 2]);
+      return 1;
+    }
+  }
   try {
-    const fixture::Scene scene = fixture::defaultScene(4, 160, 120);
-    const fixture::PolygonMesh mesh = fixture::surfaceMesh(scene, {64, 32, 12});
+    const fixture::Scene scene = fixture::defaultScene(sizes[0], sizes[1], sizes[2]);
+    const fixture::PolygonMesh mesh = fixture::surfaceMesh(scene, {sizes[3], sizes[4], sizes[5]});
     if (!fixture::writeInputMesh(folder + "/mesh.ply", mesh, {fixture::PlyStorage::BinaryLittleEndian})) {
       std::fprintf(stderr, "Cannot write %s/mesh.ply\n", folder.c_str());
       return 1;
