@@ -1,0 +1,150 @@
+// The values and gradients of a cell's basis functions at a run of its
+// points, one row per point: the row of point q holds the cell's existing
+// functions side by side (function a at column a, columns from the count
+// of functions up to the padded width set to 0), so that kernels can take
+// the values of several functions at one point as one vector. Four
+// functions are formed side by side over four points at a time, each from
+// its three factors (and derivatives) read straight from the per-point
+// factor tables, and the 4 x 4 results are transposed into the rows; every
+// value is the same expression as for one function at one point.
+#ifndef VELMORA_SOLVER_CELLFUNCTIONROWS_H
+#define VELMORA_SOLVER_CELLFUNCTIONROWS_H
+
+#include <cstddef>
+
+#include "solver/CellBasis.h"
+#include "solver/DoubleLanes.h"
+
+// Inlined throughout: no 32-byte vector crosses a call (see DoubleLanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <int Degree>
+struct CellFunctionRows {
+  static constexpr int K = Degree + 1;
+  static constexpr int N = K * K * K;
+  // Padded width of one row of function values.
+  static constexpr int width = lanes::roundUp(N);
+
+  // Local indices along x, y and z of cell function n = K^2 i + K j + k.
+  static constexpr int xIndex(int n) { return n / (K * K); }
+  static constexpr int yIndex(int n) { return (n / K) % K; }
+  static constexpr int zIndex(int n) { return n % K; }
+
+  // Rows are written four points at a time: rows up to count rounded up
+  // to a multiple of 4 are written, and the factor tables (and root and
+  // normals) are read that far, so they need that room. Columns from
+  // `functions` up to the next multiple of 4 repeat the last function.
+
+  // Row q, column a: B = (by bx) bz for function active[a] at point from +
+  // q, times root[from + q] when root is given.
+  static inline __attribute__((always_inline)) void values(const CellFactorTables<Degree>& factors,
+                                                           const int* active, int functions, std::size_t from,
+                                                           std::size_t count, const double* root, double* rows,
+                                                           std::size_t stride) {
+    for (int a0 = 0; a0 < functions; a0 += W)
+      for (std::size_t q = 0; q < count; q += W) {
+        V out[W];
+        for (int f = 0; f < W; ++f) {
+          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], from + q, false);
+          out[f] = (t.by * t.bx) * t.bz;
+          if (root) out[f] = out[f] * lanes::load(root + from + q);
+        }
+        storeTransposed(out, rows + q * stride + a0, stride);
+      }
+  }
+
+  // The gradient g = ((by b'x) bz, (b'y bx) bz, (by bx) b'z) of function
+  // active[a] at point from + q into columns a of the three row parts x,
+  // y, z (at rows, rows + width, rows + 2 width of each row).
+  static inline __attribute__((always_inline)) void gradients(const CellFactorTables<Degree>& factors,
+                                                              const int* active, int functions, std::size_t from,
+                                                              std::size_t count, double* rows, std::size_t stride) {
+    for (int a0 = 0; a0 < functions; a0 += W)
+      for (std::size_t q = 0; q < count; q += W) {
+        V gx[W], gy[W], gz[W];
+        for (int f = 0; f < W; ++f) {
+          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], from + q, true);
+          gx[f] = (t.by * t.dx) * t.bz;
+          gy[f] = (t.dy * t.bx) * t.bz;
+          gz[f] = (t.by * t.bx) * t.dz;
+        }
+        double* row = rows + q * stride + a0;
+        storeTransposed(gx, row, stride);
+        storeTransposed(gy, row + width, stride);
+        storeTransposed(gz, row + 2 * width, stride);
+      }
+  }
+
+  // The tangential gradients times sqrt(w): with g as in gradients, the
+  // unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z, component c is
+  // (g_c + (-(n_c s))) root.
+  static inline __attribute__((always_inline)) void tangentialGradients(const CellFactorTables<Degree>& factors,
+                                                                        const int* active, int functions,
+                                                                        std::size_t from, std::size_t count,
+                                                                        const double* const (&normal)[3],
+                                                                        const double* root, double* rows,
+                                                                        std::size_t stride) {
+    for (int a0 = 0; a0 < functions; a0 += W)
+      for (std::size_t q = 0; q < count; q += W) {
+        const std::size_t p = from + q;
+        const V nx = lanes::load(normal[0] + p), ny = lanes::load(normal[1] + p), nz = lanes::load(normal[2] + p);
+        const V r = lanes::load(root + p);
+        V gx[W], gy[W], gz[W];
+        for (int f = 0; f < W; ++f) {
+          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], p, true);
+          const V x = (t.by * t.dx) * t.bz;
+          const V y = (t.dy * t.bx) * t.bz;
+          const V z = (t.by * t.bx) * t.dz;
+          const V s = (x * nx + y * ny) + z * nz;
+          gx[f] = (x + (-(nx * s))) * r;
+          gy[f] = (y + (-(ny * s))) * r;
+          gz[f] = (z + (-(nz * s))) * r;
+        }
+        double* row = rows + q * stride + a0;
+        storeTransposed(gx, row, stride);
+        storeTransposed(gy, row + width, stride);
+        storeTransposed(gz, row + 2 * width, stride);
+      }
+  }
+
+ private:
+  using V = lanes::Double4;
+  static constexpr int W = lanes::width;
+
+  // The factors (and derivatives) of cell function n at points p .. p + 3.
+  struct Factors {
+    V bx, by, bz, dx, dy, dz;
+    inline __attribute__((always_inline)) Factors(const CellFactorTables<Degree>& factors, int n, std::size_t p,
+                                                  bool slopes) {
+      const int i = xIndex(n), j = yIndex(n), k = zIndex(n);
+      bx = lanes::load(factors.value[0][i].data() + p);
+      by = lanes::load(factors.value[1][j].data() + p);
+      bz = lanes::load(factors.value[2][k].data() + p);
+      if (slopes) {
+        dx = lanes::load(factors.slope[0][i].data() + p);
+        dy = lanes::load(factors.slope[1][j].data() + p);
+        dz = lanes::load(factors.slope[2][k].data() + p);
+      }
+    }
+  };
+
+  // m[f] holds function f at four points; row l (at out + l stride) gets
+  // the four functions at point l.
+  static inline __attribute__((always_inline)) void storeTransposed(const V (&m)[W], double* out,
+                                                                    std::size_t stride) {
+    typedef long long Index __attribute__((vector_size(32)));
+    const V t0 = __builtin_shuffle(m[0], m[1], Index{0, 4, 2, 6});
+    const V t1 = __builtin_shuffle(m[0], m[1], Index{1, 5, 3, 7});
+    const V t2 = __builtin_shuffle(m[2], m[3], Index{0, 4, 2, 6});
+    const V t3 = __builtin_shuffle(m[2], m[3], Index{1, 5, 3, 7});
+    lanes::store(out, __builtin_shuffle(t0, t2, Index{0, 1, 4, 5}));
+    lanes::store(out + stride, __builtin_shuffle(t1, t3, Index{0, 1, 4, 5}));
+    lanes::store(out + 2 * stride, __builtin_shuffle(t0, t2, Index{2, 3, 6, 7}));
+    lanes::store(out + 3 * stride, __builtin_shuffle(t1, t3, Index{2, 3, 6, 7}));
+  }
+};
+
+#pragma GCC diagnostic pop
+
+#endif
