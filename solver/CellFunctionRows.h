@@ -42,16 +42,19 @@ struct CellFunctionRows {
                                                            const int* active, int functions, std::size_t from,
                                                            std::size_t count, const double* root, double* rows,
                                                            std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W)
+    for (int a0 = 0; a0 < functions; a0 += W) {
+      FactorColumns c[W];
+      columns(factors, active, functions, a0, false, c);
       for (std::size_t q = 0; q < count; q += W) {
         V out[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], from + q, false);
+          const Factors t(c[f], from + q, false);
           out[f] = (t.by * t.bx) * t.bz;
           if (root) out[f] = out[f] * lanes::load(root + from + q);
         }
         storeTransposed(out, rows + q * stride + a0, stride);
       }
+    }
   }
 
   // The gradient g = ((by b'x) bz, (b'y bx) bz, (by bx) b'z) of function
@@ -60,11 +63,13 @@ struct CellFunctionRows {
   static inline __attribute__((always_inline)) void gradients(const CellFactorTables<Degree>& factors,
                                                               const int* active, int functions, std::size_t from,
                                                               std::size_t count, double* rows, std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W)
+    for (int a0 = 0; a0 < functions; a0 += W) {
+      FactorColumns c[W];
+      columns(factors, active, functions, a0, true, c);
       for (std::size_t q = 0; q < count; q += W) {
         V gx[W], gy[W], gz[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], from + q, true);
+          const Factors t(c[f], from + q, true);
           gx[f] = (t.by * t.dx) * t.bz;
           gy[f] = (t.dy * t.bx) * t.bz;
           gz[f] = (t.by * t.bx) * t.dz;
@@ -74,6 +79,7 @@ struct CellFunctionRows {
         storeTransposed(gy, row + width, stride);
         storeTransposed(gz, row + 2 * width, stride);
       }
+    }
   }
 
   // The tangential gradients times sqrt(w): with g as in gradients, the
@@ -85,14 +91,16 @@ struct CellFunctionRows {
                                                                         const double* const (&normal)[3],
                                                                         const double* root, double* rows,
                                                                         std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W)
+    for (int a0 = 0; a0 < functions; a0 += W) {
+      FactorColumns c[W];
+      columns(factors, active, functions, a0, true, c);
       for (std::size_t q = 0; q < count; q += W) {
         const std::size_t p = from + q;
         const V nx = lanes::load(normal[0] + p), ny = lanes::load(normal[1] + p), nz = lanes::load(normal[2] + p);
         const V r = lanes::load(root + p);
         V gx[W], gy[W], gz[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(factors, active[a0 + f < functions ? a0 + f : functions - 1], p, true);
+          const Factors t(c[f], p, true);
           const V x = (t.by * t.dx) * t.bz;
           const V y = (t.dy * t.bx) * t.bz;
           const V z = (t.by * t.bx) * t.dz;
@@ -106,25 +114,45 @@ struct CellFunctionRows {
         storeTransposed(gy, row + width, stride);
         storeTransposed(gz, row + 2 * width, stride);
       }
+    }
   }
 
  private:
   using V = lanes::Double4;
   static constexpr int W = lanes::width;
 
-  // The factors (and derivatives) of cell function n at points p .. p + 3.
+  // Where the factors (and derivatives) of cell function n are.
+  struct FactorColumns {
+    const double* value[3];
+    const double* slope[3];
+    inline __attribute__((always_inline)) void set(const CellFactorTables<Degree>& factors, int n, bool slopes) {
+      const int index[3] = {xIndex(n), yIndex(n), zIndex(n)};
+      for (int axis = 0; axis < 3; ++axis) {
+        value[axis] = factors.value[axis][index[axis]].data();
+        slope[axis] = slopes ? factors.slope[axis][index[axis]].data() : nullptr;
+      }
+    }
+  };
+
+  // The columns of the four functions from a0 (the last function standing
+  // in past `functions`).
+  static inline __attribute__((always_inline)) void columns(const CellFactorTables<Degree>& factors,
+                                                            const int* active, int functions, int a0, bool slopes,
+                                                            FactorColumns (&out)[W]) {
+    for (int f = 0; f < W; ++f) out[f].set(factors, active[a0 + f < functions ? a0 + f : functions - 1], slopes);
+  }
+
+  // The factors (and derivatives) of a function at points p .. p + 3.
   struct Factors {
     V bx, by, bz, dx, dy, dz;
-    inline __attribute__((always_inline)) Factors(const CellFactorTables<Degree>& factors, int n, std::size_t p,
-                                                  bool slopes) {
-      const int i = xIndex(n), j = yIndex(n), k = zIndex(n);
-      bx = lanes::load(factors.value[0][i].data() + p);
-      by = lanes::load(factors.value[1][j].data() + p);
-      bz = lanes::load(factors.value[2][k].data() + p);
+    inline __attribute__((always_inline)) Factors(const FactorColumns& c, std::size_t p, bool slopes) {
+      bx = lanes::load(c.value[0] + p);
+      by = lanes::load(c.value[1] + p);
+      bz = lanes::load(c.value[2] + p);
       if (slopes) {
-        dx = lanes::load(factors.slope[0][i].data() + p);
-        dy = lanes::load(factors.slope[1][j].data() + p);
-        dz = lanes::load(factors.slope[2][k].data() + p);
+        dx = lanes::load(c.slope[0] + p);
+        dy = lanes::load(c.slope[1] + p);
+        dz = lanes::load(c.slope[2] + p);
       }
     }
   };

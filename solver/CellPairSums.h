@@ -75,12 +75,11 @@ struct CellPairSums {
   template <bool wide, bool gradient>
   static inline __attribute__((always_inline)) void add(const double* rows, std::size_t stride, std::size_t count,
                                                         int functions, Sums& sums) {
-    constexpr int R = gradient ? 2 : 4;
     const int end = lanes::roundUp(functions);
-    for (int a0 = 0; a0 < functions; a0 += R) {
-      int b0 = a0 / W * W;
-      for (; b0 + 2 * W <= end; b0 += 2 * W) tile<wide, gradient, R, 2>(rows, stride, count, a0, b0, sums);
-      if (b0 < end) tile<wide, gradient, R, 1>(rows, stride, count, a0, b0, sums);
+    for (int a0 = 0; a0 < functions; a0 += W) {
+      int b0 = a0;
+      for (; b0 + 2 * W <= end; b0 += 2 * W) tile<wide, gradient, W, 2>(rows, stride, count, a0, b0, sums);
+      if (b0 < end) tile<wide, gradient, W, 1>(rows, stride, count, a0, b0, sums);
     }
   }
 
