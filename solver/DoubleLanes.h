@@ -50,10 +50,18 @@ inline __attribute__((always_inline)) void storeBlock(const Double4 (&v)[R][C], 
     for (int c = 0; c < C; ++c) store(base + r * rowStride + c * width, v[r][c]);
 }
 
-// Whether this machine runs the AVX2 forms of the kernels.
+// Cleared, the kernels take their portable form even where AVX2 is there
+// (both forms give the same bits); read when a builder starts.
+inline bool& wideLanesAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+
+// Whether the kernels take their AVX2 form: the machine has it and it is
+// allowed.
 inline bool hasWideLanes() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
+  static const bool machine = __builtin_cpu_supports("avx2");
+  return machine && wideLanesAllowed();
 }
 
 // The number of lanes' worth of doubles that holds n: n rounded up to a
