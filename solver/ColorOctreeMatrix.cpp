@@ -7,11 +7,13 @@
 // block, all in double; the block is scattered into both mirror entries,
 // and at the end the empty slots are dropped.
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "console/MemoryUsage.h"
 #include "console/ProgressBar.h"
+#include "solver/AllocationFailure.h"
 #include "solver/CellBasis.h"
 #include "solver/CellFunctionRows.h"
 #include "solver/CellPairSums.h"
@@ -200,8 +202,12 @@ std::int32_t ColorOctree<Degree, Real>::initMatrixRows(std::int32_t D, SparseMat
   forEachNodeAtDepth(root, D, [&](Node& node) {
     const std::int32_t f = node.data.functionIndex;
     if (f == -1) return;
-    matrix.setRowSize(f, rowSlotCount);
-    SparseEntry<Real>* row = matrix.entries[f];
+    // Every slot is written below, so the block is not zeroed first.
+    SparseEntry<Real>* row = static_cast<SparseEntry<Real>*>(std::malloc(rowSlotCount * sizeof(SparseEntry<Real>)));
+    if (row == nullptr) exitOnAllocationFailure("a sparse matrix line", rowSlotCount, sizeof(SparseEntry<Real>));
+    if (matrix.lineSizes[f] > 0) std::free(matrix.entries[f]);
+    matrix.entries[f] = row;
+    matrix.lineSizes[f] = rowSlotCount;
     Node* const* neighbors;
     if constexpr (Degree == 1)
       neighbors = neighborCache3.findNeighbors(&node).neighbors;
@@ -210,6 +216,7 @@ std::int32_t ColorOctree<Degree, Real>::initMatrixRows(std::int32_t D, SparseMat
     for (int s = 0; s < rowSlotCount; ++s) {
       const Node* neighbor = neighbors[s];
       row[s].column = neighbor ? neighbor->data.functionIndex : SparseEntry<Real>::kEmpty;
+      row[s].value = 0;
     }
     const std::int32_t items = node.data.itemEnd - node.data.itemStart;
     if (items > largest) largest = items;
