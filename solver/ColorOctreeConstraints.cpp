@@ -88,7 +88,6 @@ class NodeIntegrator {
     for (auto& a : accumulator) a[0] = a[1] = a[2] = 0;
 
     gatherColours(count);
-    factors_.evaluate(basis_, points_.position, count);
 
     // Each sum runs over the points in order, one run of points after the
     // other; the sums of neighbouring functions share a vector.
@@ -182,6 +181,7 @@ class NodeIntegrator {
   template <bool wide>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count,
                                                      double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
+    factors_.evaluate(basis_, points_.position, count);
     const int end = lanes::roundUp(functions);
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;

@@ -90,9 +90,6 @@ class CellIntegrator {
     // and only those are read by the scatter.
     const int cell[3] = {node.cellIndex(0), node.cellIndex(1), node.cellIndex(2)};
     basis_.setCell(tree.functionData, node.depth, cell);
-    double* root = points.weight.data();
-    for (std::size_t p = 0; p < count; ++p) root[p] = std::sqrt(root[p]);
-    factors_.evaluate(basis_, points.position, count);
 
     if (withValue) PairSums::clear(functions, valueSums_);
     if (withGradient) PairSums::clear(functions, gradientSums_);
@@ -121,8 +118,12 @@ class CellIntegrator {
   // Every pair sum runs over the points in order from 0, one run of points
   // after the other. V_n = ((by bx) bz) sqrt(w); G_n as in
   // CellFunctionRows::tangentialGradients.
+  // The square roots of the weights and the factor tables, then the sums.
   template <bool wide>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count) {
+    double* weight = points.weight.data();
+    for (std::size_t p = 0; p < count; ++p) weight[p] = std::sqrt(weight[p]);
+    factors_.evaluate(basis_, points.position, count);
     const double* normal[3] = {points.normal[0].data(), points.normal[1].data(), points.normal[2].data()};
     const double* root = points.weight.data();
     for (std::size_t from = 0; from < count; from += run) {
