@@ -38,6 +38,7 @@ struct CellFunctionRows {
 
   // Row q, column a: B = (by bx) bz for function active[a] at point from +
   // q, times root[from + q] when root is given.
+  template <class L>
   static inline __attribute__((always_inline)) void values(const CellFactorTables<Degree>& factors,
                                                            const int* active, int functions, std::size_t from,
                                                            std::size_t count, const double* root, double* rows,
@@ -46,13 +47,14 @@ struct CellFunctionRows {
       FactorColumns c[W];
       columns(factors, active, functions, a0, false, c);
       for (std::size_t q = 0; q < count; q += W) {
+        using V = typename L::V;
         V out[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(c[f], from + q, false);
+          const Factors<L> t(c[f], from + q, false);
           out[f] = (t.by * t.bx) * t.bz;
-          if (root) out[f] = out[f] * lanes::load(root + from + q);
+          if (root) out[f] = out[f] * L::load(root + from + q);
         }
-        storeTransposed(out, rows + q * stride + a0, stride);
+        L::storeTransposed(out, rows + q * stride + a0, stride);
       }
     }
   }
@@ -60,6 +62,7 @@ struct CellFunctionRows {
   // The gradient g = ((by b'x) bz, (b'y bx) bz, (by bx) b'z) of function
   // active[a] at point from + q into columns a of the three row parts x,
   // y, z (at rows, rows + width, rows + 2 width of each row).
+  template <class L>
   static inline __attribute__((always_inline)) void gradients(const CellFactorTables<Degree>& factors,
                                                               const int* active, int functions, std::size_t from,
                                                               std::size_t count, double* rows, std::size_t stride) {
@@ -67,17 +70,18 @@ struct CellFunctionRows {
       FactorColumns c[W];
       columns(factors, active, functions, a0, true, c);
       for (std::size_t q = 0; q < count; q += W) {
+        using V = typename L::V;
         V gx[W], gy[W], gz[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(c[f], from + q, true);
+          const Factors<L> t(c[f], from + q, true);
           gx[f] = (t.by * t.dx) * t.bz;
           gy[f] = (t.dy * t.bx) * t.bz;
           gz[f] = (t.by * t.bx) * t.dz;
         }
         double* row = rows + q * stride + a0;
-        storeTransposed(gx, row, stride);
-        storeTransposed(gy, row + width, stride);
-        storeTransposed(gz, row + 2 * width, stride);
+        L::storeTransposed(gx, row, stride);
+        L::storeTransposed(gy, row + width, stride);
+        L::storeTransposed(gz, row + 2 * width, stride);
       }
     }
   }
@@ -85,6 +89,7 @@ struct CellFunctionRows {
   // The tangential gradients times sqrt(w): with g as in gradients, the
   // unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z, component c is
   // (g_c + (-(n_c s))) root.
+  template <class L>
   static inline __attribute__((always_inline)) void tangentialGradients(const CellFactorTables<Degree>& factors,
                                                                         const int* active, int functions,
                                                                         std::size_t from, std::size_t count,
@@ -95,12 +100,13 @@ struct CellFunctionRows {
       FactorColumns c[W];
       columns(factors, active, functions, a0, true, c);
       for (std::size_t q = 0; q < count; q += W) {
+        using V = typename L::V;
         const std::size_t p = from + q;
-        const V nx = lanes::load(normal[0] + p), ny = lanes::load(normal[1] + p), nz = lanes::load(normal[2] + p);
-        const V r = lanes::load(root + p);
+        const V nx = L::load(normal[0] + p), ny = L::load(normal[1] + p), nz = L::load(normal[2] + p);
+        const V r = L::load(root + p);
         V gx[W], gy[W], gz[W];
         for (int f = 0; f < W; ++f) {
-          const Factors t(c[f], p, true);
+          const Factors<L> t(c[f], p, true);
           const V x = (t.by * t.dx) * t.bz;
           const V y = (t.dy * t.bx) * t.bz;
           const V z = (t.by * t.bx) * t.dz;
@@ -110,15 +116,14 @@ struct CellFunctionRows {
           gz[f] = (z + (-(nz * s))) * r;
         }
         double* row = rows + q * stride + a0;
-        storeTransposed(gx, row, stride);
-        storeTransposed(gy, row + width, stride);
-        storeTransposed(gz, row + 2 * width, stride);
+        L::storeTransposed(gx, row, stride);
+        L::storeTransposed(gy, row + width, stride);
+        L::storeTransposed(gz, row + 2 * width, stride);
       }
     }
   }
 
  private:
-  using V = lanes::Double4;
   static constexpr int W = lanes::width;
 
   // Where the factors (and derivatives) of cell function n are.
@@ -143,34 +148,21 @@ struct CellFunctionRows {
   }
 
   // The factors (and derivatives) of a function at points p .. p + 3.
+  template <class L>
   struct Factors {
+    using V = typename L::V;
     V bx, by, bz, dx, dy, dz;
     inline __attribute__((always_inline)) Factors(const FactorColumns& c, std::size_t p, bool slopes) {
-      bx = lanes::load(c.value[0] + p);
-      by = lanes::load(c.value[1] + p);
-      bz = lanes::load(c.value[2] + p);
+      bx = L::load(c.value[0] + p);
+      by = L::load(c.value[1] + p);
+      bz = L::load(c.value[2] + p);
       if (slopes) {
-        dx = lanes::load(c.slope[0] + p);
-        dy = lanes::load(c.slope[1] + p);
-        dz = lanes::load(c.slope[2] + p);
+        dx = L::load(c.slope[0] + p);
+        dy = L::load(c.slope[1] + p);
+        dz = L::load(c.slope[2] + p);
       }
     }
   };
-
-  // m[f] holds function f at four points; row l (at out + l stride) gets
-  // the four functions at point l.
-  static inline __attribute__((always_inline)) void storeTransposed(const V (&m)[W], double* out,
-                                                                    std::size_t stride) {
-    typedef long long Index __attribute__((vector_size(32)));
-    const V t0 = __builtin_shuffle(m[0], m[1], Index{0, 4, 2, 6});
-    const V t1 = __builtin_shuffle(m[0], m[1], Index{1, 5, 3, 7});
-    const V t2 = __builtin_shuffle(m[2], m[3], Index{0, 4, 2, 6});
-    const V t3 = __builtin_shuffle(m[2], m[3], Index{1, 5, 3, 7});
-    lanes::store(out, __builtin_shuffle(t0, t2, Index{0, 1, 4, 5}));
-    lanes::store(out + stride, __builtin_shuffle(t1, t3, Index{0, 1, 4, 5}));
-    lanes::store(out + 2 * stride, __builtin_shuffle(t0, t2, Index{2, 3, 6, 7}));
-    lanes::store(out + 3 * stride, __builtin_shuffle(t1, t3, Index{2, 3, 6, 7}));
-  }
 };
 
 #pragma GCC diagnostic pop

@@ -120,7 +120,6 @@ class NodeIntegrator {
 
  private:
   using Rows = CellFunctionRows<Degree>;
-  using V = lanes::Double4;
   static constexpr int W = lanes::width;
   static constexpr int S = Rows::width;
   // Points per run of function rows.
@@ -128,44 +127,46 @@ class NodeIntegrator {
 
   // Value sums of channel c: += B_a (w c_c), for the functions of the C
   // vectors from column a0.
-  template <bool wide, int C>
+  template <class L, int C>
   static inline __attribute__((always_inline)) void valueTile(const double* rows, std::size_t count,
                                                               const double* const (&weighted)[3], int a0,
                                                               double (&sums)[3][S]) {
+    using V = typename L::V;
     V acc[3][C];
-    lanes::loadBlock(acc, &sums[0][a0], S);
+    lanes::loadBlock<L>(acc, &sums[0][a0], S);
     for (std::size_t q = 0; q < count; ++q) {
       const double* row = rows + q * S;
       V B[C];
-      for (int v = 0; v < C; ++v) B[v] = lanes::load(row + a0 + W * v);
+      for (int v = 0; v < C; ++v) B[v] = L::load(row + a0 + W * v);
       for (int c = 0; c < 3; ++c) {
-        const V w = lanes::broadcastFrom<wide>(weighted[c] + q);
+        const V w = L::broadcast(weighted[c] + q);
         for (int v = 0; v < C; ++v) acc[c][v] += B[v] * w;
       }
     }
-    lanes::storeBlock(acc, &sums[0][a0], S);
+    lanes::storeBlock<L>(acc, &sums[0][a0], S);
   }
 
   // Gradient sums of channel c: += g_x (w G[x][c]), then += g_y (w
   // G[y][c]), then += g_z (w G[z][c]).
-  template <bool wide, int C>
+  template <class L, int C>
   static inline __attribute__((always_inline)) void gradientTile(const double* rows, std::size_t count,
                                                                  const double* const (&weighted)[3][3], int a0,
                                                                  double (&sums)[3][S]) {
+    using V = typename L::V;
     V acc[3][C];
-    lanes::loadBlock(acc, &sums[0][a0], S);
+    lanes::loadBlock<L>(acc, &sums[0][a0], S);
     for (std::size_t q = 0; q < count; ++q) {
       const double* x = rows + q * 3 * S;
       V gx[C], gy[C], gz[C];
       for (int v = 0; v < C; ++v) {
-        gx[v] = lanes::load(x + a0 + W * v);
-        gy[v] = lanes::load(x + S + a0 + W * v);
-        gz[v] = lanes::load(x + 2 * S + a0 + W * v);
+        gx[v] = L::load(x + a0 + W * v);
+        gy[v] = L::load(x + S + a0 + W * v);
+        gz[v] = L::load(x + 2 * S + a0 + W * v);
       }
       for (int c = 0; c < 3; ++c) {
-        const V wx = lanes::broadcastFrom<wide>(weighted[0][c] + q);
-        const V wy = lanes::broadcastFrom<wide>(weighted[1][c] + q);
-        const V wz = lanes::broadcastFrom<wide>(weighted[2][c] + q);
+        const V wx = L::broadcast(weighted[0][c] + q);
+        const V wy = L::broadcast(weighted[1][c] + q);
+        const V wz = L::broadcast(weighted[2][c] + q);
         for (int v = 0; v < C; ++v) {
           V sum = acc[c][v];
           sum += gx[v] * wx;
@@ -175,10 +176,10 @@ class NodeIntegrator {
         }
       }
     }
-    lanes::storeBlock(acc, &sums[0][a0], S);
+    lanes::storeBlock<L>(acc, &sums[0][a0], S);
   }
 
-  template <bool wide>
+  template <class L>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count,
                                                      double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
     factors_.evaluate(basis_, points_.position, count);
@@ -186,31 +187,31 @@ class NodeIntegrator {
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
       if (withValue) {
-        Rows::values(factors_, active, functions, from, n, nullptr, valueRows_, S);
+        Rows::template values<L>(factors_, active, functions, from, n, nullptr, valueRows_, S);
         const double* weighted[3] = {colour_[0].data() + from, colour_[1].data() + from, colour_[2].data() + from};
         int a0 = 0;
-        for (; a0 + 2 * W <= end; a0 += 2 * W) valueTile<wide, 2>(valueRows_, n, weighted, a0, valueSums);
-        if (a0 < end) valueTile<wide, 1>(valueRows_, n, weighted, a0, valueSums);
+        for (; a0 + 2 * W <= end; a0 += 2 * W) valueTile<L, 2>(valueRows_, n, weighted, a0, valueSums);
+        if (a0 < end) valueTile<L, 1>(valueRows_, n, weighted, a0, valueSums);
       }
       if (withGradient) {
-        Rows::gradients(factors_, active, functions, from, n, gradientRows_, 3 * S);
+        Rows::template gradients<L>(factors_, active, functions, from, n, gradientRows_, 3 * S);
         const double* weighted[3][3];
         for (int axis = 0; axis < 3; ++axis)
           for (int c = 0; c < 3; ++c) weighted[axis][c] = gradient_[axis][c].data() + from;
         int a0 = 0;
-        for (; a0 + 2 * W <= end; a0 += 2 * W) gradientTile<wide, 2>(gradientRows_, n, weighted, a0, gradientSums);
-        if (a0 < end) gradientTile<wide, 1>(gradientRows_, n, weighted, a0, gradientSums);
+        for (; a0 + 2 * W <= end; a0 += 2 * W) gradientTile<L, 2>(gradientRows_, n, weighted, a0, gradientSums);
+        if (a0 < end) gradientTile<L, 1>(gradientRows_, n, weighted, a0, gradientSums);
       }
     }
   }
 
   void sumPortable(const int* active, int functions, std::size_t count, double (&valueSums)[3][S],
                    double (&gradientSums)[3][S]) {
-    sumRuns<false>(active, functions, count, valueSums, gradientSums);
+    sumRuns<lanes::Narrow>(active, functions, count, valueSums, gradientSums);
   }
   __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count,
                                                double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
-    sumRuns<true>(active, functions, count, valueSums, gradientSums);
+    sumRuns<lanes::Wide>(active, functions, count, valueSums, gradientSums);
   }
 
   // w c(p) per channel, c evaluated by the build's field at the point

@@ -119,7 +119,7 @@ class CellIntegrator {
   // after the other. V_n = ((by bx) bz) sqrt(w); G_n as in
   // CellFunctionRows::tangentialGradients.
   // The square roots of the weights and the factor tables, then the sums.
-  template <bool wide>
+  template <class L>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count) {
     double* weight = points.weight.data();
     for (std::size_t p = 0; p < count; ++p) weight[p] = std::sqrt(weight[p]);
@@ -129,19 +129,19 @@ class CellIntegrator {
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
       if (withValue) {
-        Rows::values(factors_, active, functions, from, n, root, valueRows_, S);
-        PairSums::template add<wide, false>(valueRows_, S, n, functions, valueSums_);
+        Rows::template values<L>(factors_, active, functions, from, n, root, valueRows_, S);
+        PairSums::template add<L, false>(valueRows_, S, n, functions, valueSums_);
       }
       if (withGradient) {
-        Rows::tangentialGradients(factors_, active, functions, from, n, normal, root, gradientRows_, 3 * S);
-        PairSums::template add<wide, true>(gradientRows_, 3 * S, n, functions, gradientSums_);
+        Rows::template tangentialGradients<L>(factors_, active, functions, from, n, normal, root, gradientRows_, 3 * S);
+        PairSums::template add<L, true>(gradientRows_, 3 * S, n, functions, gradientSums_);
       }
     }
   }
 
-  void sumPortable(const int* active, int functions, std::size_t count) { sumRuns<false>(active, functions, count); }
+  void sumPortable(const int* active, int functions, std::size_t count) { sumRuns<lanes::Narrow>(active, functions, count); }
   __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count) {
-    sumRuns<true>(active, functions, count);
+    sumRuns<lanes::Wide>(active, functions, count);
   }
 
   CellBasis<Degree> basis_;

@@ -1,17 +1,21 @@
-// Four doubles side by side for the cell kernels, as a compiler vector:
-// every operation acts on each lane on its own, with the plain IEEE
-// double operation (no fused multiply-add), so a lane gives exactly the
-// bits of the scalar code it stands for. Default code packs the four
-// lanes into two 128-bit registers; kernels compiled for AVX2 (chosen at
-// run time with hasWideLanes) use one 256-bit register.
+// Four doubles side by side for the cell kernels. Every operation acts on
+// each lane on its own, with the plain IEEE double operation (no fused
+// multiply-add), so a lane gives exactly the bits of the scalar code it
+// stands for. Two forms, one interface: Wide is one 256-bit compiler
+// vector, for kernels compiled for AVX2 (chosen at run time with
+// hasWideLanes); Narrow is a pair of 128-bit vectors, which every x86-64
+// machine runs. Kernels take the form as a template parameter L.
 #ifndef VELMORA_SOLVER_DOUBLELANES_H
 #define VELMORA_SOLVER_DOUBLELANES_H
 
+#include <cstddef>
 
 // The helpers below are always inlined, so the 32-byte vectors never cross
 // a call boundary and the ABI note on them does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#define VELMORA_LANES_INLINE inline __attribute__((always_inline))
 
 namespace lanes {
 
@@ -19,35 +23,80 @@ constexpr int width = 4;
 
 // Loads and stores need only double alignment.
 typedef double Double4 __attribute__((vector_size(32), aligned(8), may_alias));
+typedef double Double2 __attribute__((vector_size(16), aligned(8), may_alias));
+typedef long long Index4 __attribute__((vector_size(32)));
+typedef long long Index2 __attribute__((vector_size(16)));
 
-inline __attribute__((always_inline)) Double4 load(const double* p) { return *reinterpret_cast<const Double4*>(p); }
-inline __attribute__((always_inline)) void store(double* p, Double4 v) { *reinterpret_cast<Double4*>(p) = v; }
-inline __attribute__((always_inline)) Double4 broadcast(double x) { return Double4{x, x, x, x}; }
-
-// *p in every lane. The wide form reads a whole vector from p (so p[1]
-// to p[3] must be readable too) and keeps its first lane, which g++ turns
-// into the one-instruction broadcast from memory; from a scalar it builds
-// the vector with two shuffles.
-template <bool wide>
-inline __attribute__((always_inline)) Double4 broadcastFrom(const double* p) {
-  if constexpr (wide) {
-    typedef long long Lane4 __attribute__((vector_size(32)));
-    return __builtin_shuffle(load(p), Lane4{0, 0, 0, 0});
-  } else {
-    return broadcast(*p);
+// One 256-bit vector; only for code compiled for AVX2.
+struct Wide {
+  using V = Double4;
+  static VELMORA_LANES_INLINE V load(const double* p) { return *reinterpret_cast<const V*>(p); }
+  static VELMORA_LANES_INLINE void store(double* p, V v) { *reinterpret_cast<V*>(p) = v; }
+  // *p in every lane. It reads a whole vector from p (so p[1] to p[3] must
+  // be readable too) and keeps its first lane, which g++ turns into the
+  // one-instruction broadcast from memory; from a scalar it builds the
+  // vector with two shuffles.
+  static VELMORA_LANES_INLINE V broadcast(const double* p) { return __builtin_shuffle(load(p), Index4{0, 0, 0, 0}); }
+  // m[f] holds function f at four points; row l (at out + l stride) gets
+  // the four functions at point l.
+  static VELMORA_LANES_INLINE void storeTransposed(const V (&m)[width], double* out, std::size_t stride) {
+    const V t0 = __builtin_shuffle(m[0], m[1], Index4{0, 4, 2, 6});
+    const V t1 = __builtin_shuffle(m[0], m[1], Index4{1, 5, 3, 7});
+    const V t2 = __builtin_shuffle(m[2], m[3], Index4{0, 4, 2, 6});
+    const V t3 = __builtin_shuffle(m[2], m[3], Index4{1, 5, 3, 7});
+    store(out, __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5}));
+    store(out + stride, __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5}));
+    store(out + 2 * stride, __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7}));
+    store(out + 3 * stride, __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7}));
   }
-}
+};
+
+// Lanes 0, 1 in lo and 2, 3 in hi.
+struct Halves {
+  Double2 lo, hi;
+};
+VELMORA_LANES_INLINE Halves operator+(Halves a, Halves b) { return {a.lo + b.lo, a.hi + b.hi}; }
+VELMORA_LANES_INLINE Halves operator*(Halves a, Halves b) { return {a.lo * b.lo, a.hi * b.hi}; }
+VELMORA_LANES_INLINE Halves operator-(Halves a) { return {-a.lo, -a.hi}; }
+VELMORA_LANES_INLINE Halves& operator+=(Halves& a, Halves b) { return a = a + b; }
+
+// Two 128-bit vectors; any x86-64 machine.
+struct Narrow {
+  using V = Halves;
+  static VELMORA_LANES_INLINE Double2 load2(const double* p) { return *reinterpret_cast<const Double2*>(p); }
+  static VELMORA_LANES_INLINE void store2(double* p, Double2 v) { *reinterpret_cast<Double2*>(p) = v; }
+  static VELMORA_LANES_INLINE V load(const double* p) { return {load2(p), load2(p + 2)}; }
+  static VELMORA_LANES_INLINE void store(double* p, V v) {
+    store2(p, v.lo);
+    store2(p + 2, v.hi);
+  }
+  static VELMORA_LANES_INLINE V broadcast(const double* p) {
+    const Double2 x = {*p, *p};
+    return {x, x};
+  }
+  static VELMORA_LANES_INLINE void storeTransposed(const V (&m)[width], double* out, std::size_t stride) {
+    const Index2 low{0, 2}, high{1, 3};
+    store2(out, __builtin_shuffle(m[0].lo, m[1].lo, low));
+    store2(out + 2, __builtin_shuffle(m[2].lo, m[3].lo, low));
+    store2(out + stride, __builtin_shuffle(m[0].lo, m[1].lo, high));
+    store2(out + stride + 2, __builtin_shuffle(m[2].lo, m[3].lo, high));
+    store2(out + 2 * stride, __builtin_shuffle(m[0].hi, m[1].hi, low));
+    store2(out + 2 * stride + 2, __builtin_shuffle(m[2].hi, m[3].hi, low));
+    store2(out + 3 * stride, __builtin_shuffle(m[0].hi, m[1].hi, high));
+    store2(out + 3 * stride + 2, __builtin_shuffle(m[2].hi, m[3].hi, high));
+  }
+};
 
 // R x C vectors: vector c of row r at base + r * rowStride + c * width.
-template <int R, int C>
-inline __attribute__((always_inline)) void loadBlock(Double4 (&v)[R][C], const double* base, int rowStride) {
+template <class L, int R, int C>
+VELMORA_LANES_INLINE void loadBlock(typename L::V (&v)[R][C], const double* base, int rowStride) {
   for (int r = 0; r < R; ++r)
-    for (int c = 0; c < C; ++c) v[r][c] = load(base + r * rowStride + c * width);
+    for (int c = 0; c < C; ++c) v[r][c] = L::load(base + r * rowStride + c * width);
 }
-template <int R, int C>
-inline __attribute__((always_inline)) void storeBlock(const Double4 (&v)[R][C], double* base, int rowStride) {
+template <class L, int R, int C>
+VELMORA_LANES_INLINE void storeBlock(const typename L::V (&v)[R][C], double* base, int rowStride) {
   for (int r = 0; r < R; ++r)
-    for (int c = 0; c < C; ++c) store(base + r * rowStride + c * width, v[r][c]);
+    for (int c = 0; c < C; ++c) L::store(base + r * rowStride + c * width, v[r][c]);
 }
 
 // Cleared, the kernels take their portable form even where AVX2 is there
@@ -69,6 +118,8 @@ inline bool hasWideLanes() {
 constexpr int roundUp(int n) { return (n + width - 1) / width * width; }
 
 }  // namespace lanes
+
+#undef VELMORA_LANES_INLINE
 
 #pragma GCC diagnostic pop
 
