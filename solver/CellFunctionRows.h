@@ -1,8 +1,7 @@
 // The values and gradients of a cell's basis functions at a run of its
 // points, one row per point: the row of point q holds the cell's existing
-// functions side by side (function a at column a, columns from the count
-// of functions up to the padded width set to 0), so that kernels can take
-// the values of several functions at one point as one vector. Four
+// functions side by side (function a at column a), so that kernels can
+// take the values of several functions at one point as one vector. Four
 // functions are formed side by side over four points at a time, each from
 // its three factors (and derivatives) read straight from the per-point
 // factor tables, and the 4 x 4 results are transposed into the rows; every

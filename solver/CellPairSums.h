@@ -3,9 +3,9 @@
 // below the count of functions) gains, point by point in order, the
 // point's product of functions a and b: each sum keeps its order, and only
 // independent sums share a vector (the lanes are four neighbouring b of
-// one a). Tiles of R rows a by C vectors of b stay in registers over a run
-// of points; sums of the padding columns and of b below a are formed too
-// and left unused.
+// one a). Tiles of four rows a by one or two vectors of b stay in
+// registers over a run of points; sums of the padding columns and of b
+// below a are formed too and left unused.
 #ifndef VELMORA_SOLVER_CELLPAIRSUMS_H
 #define VELMORA_SOLVER_CELLPAIRSUMS_H
 
