@@ -27,6 +27,25 @@ typedef double Double2 __attribute__((vector_size(16), aligned(8), may_alias));
 typedef long long Index4 __attribute__((vector_size(32)));
 typedef long long Index2 __attribute__((vector_size(16)));
 
+// Lanes picked from a and b (b's lanes numbered after a's), as g++ and
+// clang each spell it.
+template <int i0, int i1, int i2, int i3>
+VELMORA_LANES_INLINE Double4 pick(Double4 a, Double4 b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, i0, i1, i2, i3);
+#else
+  return __builtin_shuffle(a, b, Index4{i0, i1, i2, i3});
+#endif
+}
+template <int i0, int i1>
+VELMORA_LANES_INLINE Double2 pick(Double2 a, Double2 b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, i0, i1);
+#else
+  return __builtin_shuffle(a, b, Index2{i0, i1});
+#endif
+}
+
 // One 256-bit vector; only for code compiled for AVX2.
 struct Wide {
   using V = Double4;
@@ -36,18 +55,21 @@ struct Wide {
   // be readable too) and keeps its first lane, which g++ turns into the
   // one-instruction broadcast from memory; from a scalar it builds the
   // vector with two shuffles.
-  static VELMORA_LANES_INLINE V broadcast(const double* p) { return __builtin_shuffle(load(p), Index4{0, 0, 0, 0}); }
+  static VELMORA_LANES_INLINE V broadcast(const double* p) {
+    const V v = load(p);
+    return pick<0, 0, 0, 0>(v, v);
+  }
   // m[f] holds function f at four points; row l (at out + l stride) gets
   // the four functions at point l.
   static VELMORA_LANES_INLINE void storeTransposed(const V (&m)[width], double* out, std::size_t stride) {
-    const V t0 = __builtin_shuffle(m[0], m[1], Index4{0, 4, 2, 6});
-    const V t1 = __builtin_shuffle(m[0], m[1], Index4{1, 5, 3, 7});
-    const V t2 = __builtin_shuffle(m[2], m[3], Index4{0, 4, 2, 6});
-    const V t3 = __builtin_shuffle(m[2], m[3], Index4{1, 5, 3, 7});
-    store(out, __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5}));
-    store(out + stride, __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5}));
-    store(out + 2 * stride, __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7}));
-    store(out + 3 * stride, __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7}));
+    const V t0 = pick<0, 4, 2, 6>(m[0], m[1]);
+    const V t1 = pick<1, 5, 3, 7>(m[0], m[1]);
+    const V t2 = pick<0, 4, 2, 6>(m[2], m[3]);
+    const V t3 = pick<1, 5, 3, 7>(m[2], m[3]);
+    store(out, pick<0, 1, 4, 5>(t0, t2));
+    store(out + stride, pick<0, 1, 4, 5>(t1, t3));
+    store(out + 2 * stride, pick<2, 3, 6, 7>(t0, t2));
+    store(out + 3 * stride, pick<2, 3, 6, 7>(t1, t3));
   }
 };
 
@@ -75,15 +97,14 @@ struct Narrow {
     return {x, x};
   }
   static VELMORA_LANES_INLINE void storeTransposed(const V (&m)[width], double* out, std::size_t stride) {
-    const Index2 low{0, 2}, high{1, 3};
-    store2(out, __builtin_shuffle(m[0].lo, m[1].lo, low));
-    store2(out + 2, __builtin_shuffle(m[2].lo, m[3].lo, low));
-    store2(out + stride, __builtin_shuffle(m[0].lo, m[1].lo, high));
-    store2(out + stride + 2, __builtin_shuffle(m[2].lo, m[3].lo, high));
-    store2(out + 2 * stride, __builtin_shuffle(m[0].hi, m[1].hi, low));
-    store2(out + 2 * stride + 2, __builtin_shuffle(m[2].hi, m[3].hi, low));
-    store2(out + 3 * stride, __builtin_shuffle(m[0].hi, m[1].hi, high));
-    store2(out + 3 * stride + 2, __builtin_shuffle(m[2].hi, m[3].hi, high));
+    store2(out, pick<0, 2>(m[0].lo, m[1].lo));
+    store2(out + 2, pick<0, 2>(m[2].lo, m[3].lo));
+    store2(out + stride, pick<1, 3>(m[0].lo, m[1].lo));
+    store2(out + stride + 2, pick<1, 3>(m[2].lo, m[3].lo));
+    store2(out + 2 * stride, pick<0, 2>(m[0].hi, m[1].hi));
+    store2(out + 2 * stride + 2, pick<0, 2>(m[2].hi, m[3].hi));
+    store2(out + 3 * stride, pick<1, 3>(m[0].hi, m[1].hi));
+    store2(out + 3 * stride + 2, pick<1, 3>(m[2].hi, m[3].hi));
   }
 };
 
