@@ -57,13 +57,15 @@ struct CellBasis {
 
   // Factor k along the axis at the n coordinates x, into out (Horner's rule:
   // c1 x + c0, or (c2 x + c1) x + c0).
-  void values(int axis, int k, const double* x, std::size_t n, double* out) const {
+  inline __attribute__((always_inline)) void values(int axis, int k, const double* x, std::size_t n,
+                                                    double* out) const {
     const Value& v = value[axis][k];
     for (std::size_t p = 0; p < n; ++p) out[p] = v(x[p]);
   }
 
   // Its derivative at the same coordinates (c1, or e1 x + e0).
-  void slopes(int axis, int k, const double* x, std::size_t n, double* out) const {
+  inline __attribute__((always_inline)) void slopes(int axis, int k, const double* x, std::size_t n,
+                                                    double* out) const {
     const Slope& s = slope[axis][k];
     for (std::size_t p = 0; p < n; ++p) out[p] = s(x[p]);
   }
@@ -87,7 +89,8 @@ struct CellFactorTables {
   }
 
   // Every factor (zero out of range) at the n points, slopes only when kept.
-  void evaluate(const CellBasis<Degree>& basis, const std::vector<double> (&position)[3], std::size_t n) {
+  // Inlined, so that it takes the vector width of the code that calls it.
+  inline __attribute__((always_inline)) void evaluate(const CellBasis<Degree>& basis, const std::vector<double> (&position)[3], std::size_t n) {
     for (int axis = 0; axis < 3; ++axis)
       for (int k = 0; k < width; ++k) {
         basis.values(axis, k, position[axis].data(), n, value[axis][k].data());

@@ -14,6 +14,7 @@
 #include "console/ProgressBar.h"
 #include "geometry/TriangleQuadrature.h"
 #include "solver/ColorOctree.h"
+#include "solver/DoubleLanes.h"
 
 template <int Degree, class Real>
 class CellPoints {
@@ -27,8 +28,11 @@ class CellPoints {
   // normals are gathered only withNormals.
   CellPoints(const ColorOctree<Degree, Real>& tree, std::int32_t largestItemCount, bool withNormals)
       : tree_(tree), withNormals_(withNormals) {
+    // A vector's worth more than the largest node: kernels read four
+    // points at a time.
     const std::size_t capacity =
-        static_cast<std::size_t>(largestItemCount > 0 ? largestItemCount : 0) * pointsPerItem(tree.usePointSamples);
+        static_cast<std::size_t>(largestItemCount > 0 ? largestItemCount : 0) * pointsPerItem(tree.usePointSamples) +
+        lanes::width;
     for (std::vector<double>& c : position) c.resize(capacity);
     weight.resize(capacity);
     source.resize(capacity);

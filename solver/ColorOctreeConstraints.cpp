@@ -14,9 +14,16 @@
 #include "console/MemoryUsage.h"
 #include "console/ProgressBar.h"
 #include "solver/CellBasis.h"
+#include "solver/CellFunctionRows.h"
 #include "solver/CellPoints.h"
 #include "solver/ColorOctree.h"
+#include "solver/DoubleLanes.h"
 #include "solver/NodesAtDepth.h"
+
+// The kernels' 32-byte vectors live only inside inlined code (see
+// DoubleLanes.h); the ABI note that g++ gives at their instantiation does
+// not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -45,6 +52,7 @@ class NodeIntegrator {
         gradients_(gradients),
         vWeight_(vWeight),
         gWeight_(gWeight) {
+    // Room for a vector past the last point (see CellPoints).
     const std::size_t capacity = points_.weight.size();
     if (withValue)
       for (std::vector<double>& c : colour_) c.resize(capacity);
@@ -80,60 +88,17 @@ class NodeIntegrator {
     for (auto& a : accumulator) a[0] = a[1] = a[2] = 0;
 
     gatherColours(count);
-    factors_.evaluate(basis_, points_.position, count);
 
-    // Per point the cell functions' values and gradients go to small
-    // tables first, so that the sums of all functions and one channel run
-    // side by side.
-    double valueSums[3][N] = {};
-    double gradientSums[3][N] = {};
-    int ix[N], iy[N], iz[N];
-    for (int a = 0; a < functions; ++a) {
-      ix[a] = active[a] / (K * K);
-      iy[a] = (active[a] / K) % K;
-      iz[a] = active[a] % K;
-    }
-    for (std::size_t p = 0; p < count; ++p) {
-      double x[K], y[K], z[K], dx[K], dy[K], dz[K];
-      for (int k = 0; k < K; ++k) {
-        x[k] = factors_.value[0][k][p];
-        y[k] = factors_.value[1][k][p];
-        z[k] = factors_.value[2][k][p];
-        if (withGradient) {
-          dx[k] = factors_.slope[0][k][p];
-          dy[k] = factors_.slope[1][k][p];
-          dz[k] = factors_.slope[2][k][p];
-        }
-      }
-      double B[N], gx[N], gy[N], gz[N];
-      for (int a = 0; a < functions; ++a) {
-        const int i = ix[a], j = iy[a], k = iz[a];
-        if (withValue) B[a] = (x[i] * y[j]) * z[k];
-        if (withGradient) {
-          gx[a] = (dx[i] * y[j]) * z[k];
-          gy[a] = (dy[j] * x[i]) * z[k];
-          gz[a] = (y[j] * x[i]) * dz[k];
-        }
-      }
-      for (int c = 0; c < 3; ++c) {
-        if (withValue) {
-          const double weighted = colour_[c][p];
-          double* sums = valueSums[c];
-          for (int a = 0; a < functions; ++a) sums[a] += B[a] * weighted;
-        }
-        if (withGradient) {
-          const double wx = gradient_[0][c][p], wy = gradient_[1][c][p], wz = gradient_[2][c][p];
-          double* sums = gradientSums[c];
-          for (int a = 0; a < functions; ++a) {
-            double sum = sums[a];
-            sum += gx[a] * wx;
-            sum += gy[a] * wy;
-            sum += gz[a] * wz;
-            sums[a] = sum;
-          }
-        }
-      }
-    }
+    // Each sum runs over the points in order, one run of points after the
+    // other; the sums of neighbouring functions share a vector.
+    alignas(32) double valueSums[3][S];
+    alignas(32) double gradientSums[3][S];
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < S; ++a) valueSums[c][a] = gradientSums[c][a] = 0;
+    if (wide_)
+      sumWide(active, functions, count, valueSums, gradientSums);
+    else
+      sumPortable(active, functions, count, valueSums, gradientSums);
 
     for (int a = 0; a < functions; ++a)
       for (int c = 0; c < 3; ++c) {
@@ -154,6 +119,101 @@ class NodeIntegrator {
   }
 
  private:
+  using Rows = CellFunctionRows<Degree>;
+  static constexpr int W = lanes::width;
+  static constexpr int S = Rows::width;
+  // Points per run of function rows.
+  static constexpr std::size_t run = 32;
+
+  // Value sums of channel c: += B_a (w c_c), for the functions of the C
+  // vectors from column a0.
+  template <class L, int C>
+  static inline __attribute__((always_inline)) void valueTile(const double* rows, std::size_t count,
+                                                              const double* const (&weighted)[3], int a0,
+                                                              double (&sums)[3][S]) {
+    using V = typename L::V;
+    V acc[3][C];
+    lanes::loadBlock<L>(acc, &sums[0][a0], S);
+    for (std::size_t q = 0; q < count; ++q) {
+      const double* row = rows + q * S;
+      V B[C];
+      for (int v = 0; v < C; ++v) B[v] = L::load(row + a0 + W * v);
+      for (int c = 0; c < 3; ++c) {
+        const V w = L::broadcast(weighted[c] + q);
+        for (int v = 0; v < C; ++v) acc[c][v] += B[v] * w;
+      }
+    }
+    lanes::storeBlock<L>(acc, &sums[0][a0], S);
+  }
+
+  // Gradient sums of channel c: += g_x (w G[x][c]), then += g_y (w
+  // G[y][c]), then += g_z (w G[z][c]).
+  template <class L, int C>
+  static inline __attribute__((always_inline)) void gradientTile(const double* rows, std::size_t count,
+                                                                 const double* const (&weighted)[3][3], int a0,
+                                                                 double (&sums)[3][S]) {
+    using V = typename L::V;
+    V acc[3][C];
+    lanes::loadBlock<L>(acc, &sums[0][a0], S);
+    for (std::size_t q = 0; q < count; ++q) {
+      const double* x = rows + q * 3 * S;
+      V gx[C], gy[C], gz[C];
+      for (int v = 0; v < C; ++v) {
+        gx[v] = L::load(x + a0 + W * v);
+        gy[v] = L::load(x + S + a0 + W * v);
+        gz[v] = L::load(x + 2 * S + a0 + W * v);
+      }
+      for (int c = 0; c < 3; ++c) {
+        const V wx = L::broadcast(weighted[0][c] + q);
+        const V wy = L::broadcast(weighted[1][c] + q);
+        const V wz = L::broadcast(weighted[2][c] + q);
+        for (int v = 0; v < C; ++v) {
+          V sum = acc[c][v];
+          sum += gx[v] * wx;
+          sum += gy[v] * wy;
+          sum += gz[v] * wz;
+          acc[c][v] = sum;
+        }
+      }
+    }
+    lanes::storeBlock<L>(acc, &sums[0][a0], S);
+  }
+
+  template <class L>
+  inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count,
+                                                     double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
+    factors_.evaluate(basis_, points_.position, count);
+    const int end = lanes::roundUp(functions);
+    for (std::size_t from = 0; from < count; from += run) {
+      const std::size_t n = count - from < run ? count - from : run;
+      if (withValue) {
+        Rows::template values<L>(factors_, active, functions, from, n, nullptr, valueRows_, S);
+        const double* weighted[3] = {colour_[0].data() + from, colour_[1].data() + from, colour_[2].data() + from};
+        int a0 = 0;
+        for (; a0 + 2 * W <= end; a0 += 2 * W) valueTile<L, 2>(valueRows_, n, weighted, a0, valueSums);
+        if (a0 < end) valueTile<L, 1>(valueRows_, n, weighted, a0, valueSums);
+      }
+      if (withGradient) {
+        Rows::template gradients<L>(factors_, active, functions, from, n, gradientRows_, 3 * S);
+        const double* weighted[3][3];
+        for (int axis = 0; axis < 3; ++axis)
+          for (int c = 0; c < 3; ++c) weighted[axis][c] = gradient_[axis][c].data() + from;
+        int a0 = 0;
+        for (; a0 + 2 * W <= end; a0 += 2 * W) gradientTile<L, 2>(gradientRows_, n, weighted, a0, gradientSums);
+        if (a0 < end) gradientTile<L, 1>(gradientRows_, n, weighted, a0, gradientSums);
+      }
+    }
+  }
+
+  void sumPortable(const int* active, int functions, std::size_t count, double (&valueSums)[3][S],
+                   double (&gradientSums)[3][S]) {
+    sumRuns<lanes::Narrow>(active, functions, count, valueSums, gradientSums);
+  }
+  __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count,
+                                               double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
+    sumRuns<lanes::Wide>(active, functions, count, valueSums, gradientSums);
+  }
+
   // w c(p) per channel, c evaluated by the build's field at the point
   // rounded to the build's real type; w G per axis and channel.
   void gatherColours(std::size_t count) {
@@ -182,6 +242,9 @@ class NodeIntegrator {
   double gWeight_;
   std::vector<double> colour_[3];
   std::vector<double> gradient_[3][3];
+  alignas(32) double valueRows_[run * S] = {};
+  alignas(32) double gradientRows_[run * 3 * S] = {};
+  bool wide_ = lanes::hasWideLanes();
 };
 
 template <ConstraintTerms terms, int Degree, class Real>

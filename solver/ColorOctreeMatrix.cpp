@@ -7,16 +7,25 @@
 // block, all in double; the block is scattered into both mirror entries,
 // and at the end the empty slots are dropped.
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "console/MemoryUsage.h"
 #include "console/ProgressBar.h"
+#include "solver/AllocationFailure.h"
 #include "solver/CellBasis.h"
+#include "solver/CellFunctionRows.h"
+#include "solver/CellPairSums.h"
 #include "solver/CellPoints.h"
 #include "solver/ColorOctree.h"
+#include "solver/DoubleLanes.h"
 #include "solver/NodesAtDepth.h"
+
+// The cell kernels' 32-byte vectors live only inside inlined code (see
+// DoubleLanes.h); the ABI note that g++ gives at their instantiation does
+// not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -38,8 +47,9 @@ struct RowSlots {
 
 // The work arrays of one builder call, sized for the largest cell: the
 // points, the 1-D factors (and derivatives) per axis and local index, and
-// per point one row of the cell functions' values (or tangential
-// gradients, x, y and z rows) over the cell's existing functions.
+// for one run of points at a time the rows of the cell functions' values
+// (or tangential gradients, x, y and z parts) over the cell's existing
+// functions.
 template <int Degree, class Real, MatrixTerms terms>
 class CellIntegrator {
  public:
@@ -47,19 +57,20 @@ class CellIntegrator {
   static constexpr bool withGradient = terms != MatrixTerms::value;
   static constexpr int K = Degree + 1;
   static constexpr int N = K * K * K;
-  // Row stride of the per-point tables (even, for paired loads).
-  static constexpr int S = (N + 1) & ~1;
+  using Rows = CellFunctionRows<Degree>;
+  using PairSums = CellPairSums<Rows::width>;
+  static constexpr int S = Rows::width;
+  // Points per run: their rows stay in the first-level cache while the
+  // pair sums sweep them.
+  static constexpr std::size_t run = 32;
   using Tree = ColorOctree<Degree, Real>;
 
   CellIntegrator(const Tree& tree, std::int32_t largestItemCount, double vWeight, double gWeight)
       : points(tree, largestItemCount, withGradient),
         factors_(points.weight.size(), withGradient),
         vWeight_(vWeight),
-        gWeight_(gWeight) {
-    const std::size_t capacity = points.weight.size();
-    if (withValue) values_.resize(capacity * S);
-    if (withGradient) gradients_.resize(capacity * 3 * S);
-  }
+        gWeight_(gWeight),
+        wide_(lanes::hasWideLanes()) {}
 
   // The cell block of node (owner of row f) over the cell functions whose
   // slots in row f are not empty: entries [n][m], m >= n, of those. Returns
@@ -75,30 +86,27 @@ class CellIntegrator {
     for (int n = 0; n < N; ++n)
       if (ownRow[Slots::cellSlot(n)].column != SparseEntry<Real>::kEmpty) active[functions++] = n;
 
-    std::memset(block, 0, sizeof(block));
-
+    // Only the entries of pairs of existing functions are written below,
+    // and only those are read by the scatter.
     const int cell[3] = {node.cellIndex(0), node.cellIndex(1), node.cellIndex(2)};
     basis_.setCell(tree.functionData, node.depth, cell);
-    double* root = points.weight.data();
-    for (std::size_t p = 0; p < count; ++p) root[p] = std::sqrt(root[p]);
-    factors_.evaluate(basis_, points.position, count);
 
-    if (withValue) fillValues(active, functions, count);
-    if (withGradient) fillGradients(active, functions, count);
+    if (withValue) PairSums::clear(functions, valueSums_);
+    if (withGradient) PairSums::clear(functions, gradientSums_);
+    if (wide_)
+      sumWide(active, functions, count);
+    else
+      sumPortable(active, functions, count);
 
-    double valueSums[N][S];
-    double gradientSums[N][S];
-    if (withValue) sumValueProducts(functions, count, valueSums);
-    if (withGradient) sumGradientProducts(functions, count, gradientSums);
     for (int a = 0; a < functions; ++a)
       for (int b = a; b < functions; ++b) {
         double& entry = block[active[a]][active[b]];
         if (terms == MatrixTerms::value)
-          entry = valueSums[a][b];
+          entry = valueSums_[a][b];
         else if (terms == MatrixTerms::gradient)
-          entry = gradientSums[a][b];
+          entry = gradientSums_[a][b];
         else
-          entry = vWeight_ * valueSums[a][b] + gWeight_ * gradientSums[a][b];
+          entry = vWeight_ * valueSums_[a][b] + gWeight_ * gradientSums_[a][b];
       }
     return true;
   }
@@ -107,84 +115,45 @@ class CellIntegrator {
   typename Tree::CellBlock block;
 
  private:
-  // V_n = ((by bx) bz) sqrt(w) per point and existing function.
-  void fillValues(const int* active, int functions, std::size_t count) {
-    for (std::size_t p = 0; p < count; ++p) {
-      double* v = values_.data() + p * S;
-      const double root = points.weight[p];
-      for (int a = 0; a < functions; ++a) {
-        const int n = active[a];
-        const double bx = factors_.value[0][n / (K * K)][p];
-        const double by = factors_.value[1][(n / K) % K][p];
-        const double bz = factors_.value[2][n % K][p];
-        v[a] = ((by * bx) * bz) * root;
+  // Every pair sum runs over the points in order from 0, one run of points
+  // after the other. V_n = ((by bx) bz) sqrt(w); G_n as in
+  // CellFunctionRows::tangentialGradients.
+  // The square roots of the weights and the factor tables, then the sums.
+  template <class L>
+  inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count) {
+    double* weight = points.weight.data();
+    for (std::size_t p = 0; p < count; ++p) weight[p] = std::sqrt(weight[p]);
+    factors_.evaluate(basis_, points.position, count);
+    const double* normal[3] = {points.normal[0].data(), points.normal[1].data(), points.normal[2].data()};
+    const double* root = points.weight.data();
+    for (std::size_t from = 0; from < count; from += run) {
+      const std::size_t n = count - from < run ? count - from : run;
+      if (withValue) {
+        Rows::template values<L>(factors_, active, functions, from, n, root, valueRows_, S);
+        PairSums::template add<L, false>(valueRows_, S, n, functions, valueSums_);
+      }
+      if (withGradient) {
+        Rows::template tangentialGradients<L>(factors_, active, functions, from, n, normal, root, gradientRows_, 3 * S);
+        PairSums::template add<L, true>(gradientRows_, 3 * S, n, functions, gradientSums_);
       }
     }
   }
 
-  // G_n = (g + (-(n s))) sqrt(w) per point and existing function, with g
-  // the gradient of the function and s = g . n the part along the unit
-  // normal n.
-  void fillGradients(const int* active, int functions, std::size_t count) {
-    for (std::size_t p = 0; p < count; ++p) {
-      double* gx = gradients_.data() + p * 3 * S;
-      double* gy = gx + S;
-      double* gz = gy + S;
-      const double root = points.weight[p];
-      const double nx = points.normal[0][p], ny = points.normal[1][p], nz = points.normal[2][p];
-      for (int a = 0; a < functions; ++a) {
-        const int n = active[a];
-        const int i = n / (K * K), j = (n / K) % K, k = n % K;
-        const double bx = factors_.value[0][i][p], by = factors_.value[1][j][p], bz = factors_.value[2][k][p];
-        const double dx = factors_.slope[0][i][p], dy = factors_.slope[1][j][p], dz = factors_.slope[2][k][p];
-        const double x = (by * dx) * bz;
-        const double y = (dy * bx) * bz;
-        const double z = (by * bx) * dz;
-        const double s = (x * nx + y * ny) + z * nz;
-        gx[a] = (x + (-(nx * s))) * root;
-        gy[a] = (y + (-(ny * s))) * root;
-        gz[a] = (z + (-(nz * s))) * root;
-      }
-    }
-  }
-
-  // Every sum runs over the points in order from 0; the pairs of one point
-  // are independent, so the loop over the second function vectorises.
-  void sumValueProducts(int functions, std::size_t count, double (&sums)[N][S]) const {
-    for (int a = 0; a < functions; ++a)
-      for (int b = 0; b < S; ++b) sums[a][b] = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-      const double* v = values_.data() + p * S;
-      for (int a = 0; a < functions; ++a) {
-        const double va = v[a];
-        double* row = sums[a];
-        for (int b = a; b < functions; ++b) row[b] += va * v[b];
-      }
-    }
-  }
-
-  // Each point's dot product is summed x, y, z before it is added.
-  void sumGradientProducts(int functions, std::size_t count, double (&sums)[N][S]) const {
-    for (int a = 0; a < functions; ++a)
-      for (int b = 0; b < S; ++b) sums[a][b] = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-      const double* gx = gradients_.data() + p * 3 * S;
-      const double* gy = gx + S;
-      const double* gz = gy + S;
-      for (int a = 0; a < functions; ++a) {
-        const double ax = gx[a], ay = gy[a], az = gz[a];
-        double* row = sums[a];
-        for (int b = a; b < functions; ++b) row[b] += (ax * gx[b] + ay * gy[b]) + az * gz[b];
-      }
-    }
+  void sumPortable(const int* active, int functions, std::size_t count) { sumRuns<lanes::Narrow>(active, functions, count); }
+  __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count) {
+    sumRuns<lanes::Wide>(active, functions, count);
   }
 
   CellBasis<Degree> basis_;
   CellFactorTables<Degree> factors_;
-  std::vector<double> values_;
-  std::vector<double> gradients_;
+  // One vector more, for the whole-vector broadcasts past the last row.
+  alignas(32) double valueRows_[run * S + lanes::width] = {};
+  alignas(32) double gradientRows_[run * 3 * S + lanes::width] = {};
+  alignas(32) typename PairSums::Sums valueSums_;
+  alignas(32) typename PairSums::Sums gradientSums_;
   double vWeight_;
   double gWeight_;
+  bool wide_;
 };
 
 template <MatrixTerms terms, int Degree, class Real>
@@ -234,8 +203,12 @@ std::int32_t ColorOctree<Degree, Real>::initMatrixRows(std::int32_t D, SparseMat
   forEachNodeAtDepth(root, D, [&](Node& node) {
     const std::int32_t f = node.data.functionIndex;
     if (f == -1) return;
-    matrix.setRowSize(f, rowSlotCount);
-    SparseEntry<Real>* row = matrix.entries[f];
+    // Every slot is written below, so the block is not zeroed first.
+    SparseEntry<Real>* row = static_cast<SparseEntry<Real>*>(std::malloc(rowSlotCount * sizeof(SparseEntry<Real>)));
+    if (row == nullptr) exitOnAllocationFailure("a sparse matrix line", rowSlotCount, sizeof(SparseEntry<Real>));
+    if (matrix.lineSizes[f] > 0) std::free(matrix.entries[f]);
+    matrix.entries[f] = row;
+    matrix.lineSizes[f] = rowSlotCount;
     Node* const* neighbors;
     if constexpr (Degree == 1)
       neighbors = neighborCache3.findNeighbors(&node).neighbors;
@@ -244,6 +217,7 @@ std::int32_t ColorOctree<Degree, Real>::initMatrixRows(std::int32_t D, SparseMat
     for (int s = 0; s < rowSlotCount; ++s) {
       const Node* neighbor = neighbors[s];
       row[s].column = neighbor ? neighbor->data.functionIndex : SparseEntry<Real>::kEmpty;
+      row[s].value = 0;
     }
     const std::int32_t items = node.data.itemEnd - node.data.itemStart;
     if (items > largest) largest = items;

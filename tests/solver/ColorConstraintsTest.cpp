@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/solver/CellSumsReference.h"
 #include "tests/solver/ColorSystemTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -73,6 +74,42 @@ TYPED_TEST(ColorConstraints, SumsMatchTheReferenceAndCutCellsAddNothing) {
                          ref.gradientRhs[f] * static_cast<double>(gWeight));
     TestFixture::expectNear(both, combined, this->tolerance(), "both");
   }
+}
+
+// The builders against the plain scalar sums, bit for bit, in both forms of
+// the kernels: long and odd point runs (dense samples), clipped triangles,
+// and cut-offs that leave cells with partial sets of functions.
+TYPED_TEST(ColorConstraints, BuildersGiveTheBitsOfThePlainScalarSums) {
+  using Tree = typename TestFixture::Tree;
+  using Real = typename TestFixture::Real;
+  constexpr int D = TestFixture::D;
+  const Real vWeight = static_cast<Real>(std::pow(4.0, TestFixture::depth) * 1.5), gWeight = 0.75f;
+  auto check = [&](Tree& tree, const std::vector<LinearColorField<Real>>& fields) {
+    using cellreference::Terms;
+    const auto value = cellreference::constraints<Terms::value>(tree, D, fields, 1, 0);
+    const auto gradient = cellreference::constraints<Terms::gradient>(tree, D, fields, 0, 1);
+    const auto both = cellreference::constraints<Terms::both>(tree, D, fields, vWeight, gWeight);
+    cellreference::inBothKernelForms([&] {
+      typename TestFixture::Rhs b;
+      tree.setValueConstraints(fields, TestFixture::depth, b, false);
+      EXPECT_TRUE(TestFixture::sameBits(b, value));
+      tree.setGradientConstraints(systemtest::gradientsOf(fields), TestFixture::depth, b, false);
+      EXPECT_TRUE(TestFixture::sameBits(b, gradient));
+      tree.setValueGradientConstraints(fields, vWeight, gWeight, TestFixture::depth, b, false);
+      EXPECT_TRUE(TestFixture::sameBits(b, both));
+    });
+  };
+  {
+    SCOPED_TRACE("dense samples");
+    cellreference::DenseSampleScene<TestFixture::degree, Real> dense(D, 33);
+    check(*dense.tree, dense.fields);
+  }
+  for (bool sampleMode : {true, false})
+    for (double cutOff : {0.0, -1.0}) {
+      SCOPED_TRACE(std::string(sampleMode ? "samples" : "triangles") + " cutOff " + std::to_string(cutOff));
+      auto s = TestFixture::scene(sampleMode, 0.0, 1.0, cutOff, 34);
+      check(*s.tree, s.fields);
+    }
 }
 
 TYPED_TEST(ColorConstraints, CutOffCellAddsNothingToTheSurvivingFunctions) {

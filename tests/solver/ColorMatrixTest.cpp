@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/solver/CellSumsReference.h"
 #include "tests/solver/ColorSystemTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,6 +184,48 @@ TYPED_TEST(ColorMatrix, CutOffCellAddsNothingToTheSurvivingFunctions) {
   auto uncut = systemtest::sampleTree<Tree>(withLight, std::vector<std::int32_t>(withLight.size(), 0), finest, 0.0);
   auto c = TestFixture::build(*uncut, finest, 2, 3);
   EXPECT_FALSE(systemtest::sameBits(a.value, c.value));
+}
+
+// The builders against the plain scalar sums, bit for bit, in both forms of
+// the kernels: long and odd point runs (dense samples), clipped triangles,
+// and cut-offs that leave cells with partial sets of functions.
+TYPED_TEST(ColorMatrix, BuildersGiveTheBitsOfThePlainScalarSums) {
+  using Tree = typename TestFixture::Tree;
+  using Real = typename TestFixture::Real;
+  constexpr int D = TestFixture::D;
+  const int depth = systemtest::depthOption<TestFixture::degree>(D);
+  const Real vWeight = static_cast<Real>(std::pow(4.0, depth) * 1.5), gWeight = 0.75f;
+  auto check = [&](Tree& tree) {
+    using cellreference::Terms;
+    const auto value = cellreference::matrix<Terms::value>(tree, D, 1, 0);
+    const auto gradient = cellreference::matrix<Terms::gradient>(tree, D, 0, 1);
+    const auto both = cellreference::matrix<Terms::both>(tree, D, vWeight, gWeight);
+    cellreference::inBothKernelForms([&] {
+      auto m = TestFixture::build(tree, D, vWeight, gWeight);
+      EXPECT_TRUE(systemtest::sameBits(m.value, value));
+      EXPECT_TRUE(systemtest::sameBits(m.gradient, gradient));
+      EXPECT_TRUE(systemtest::sameBits(m.both, both));
+    });
+  };
+  {
+    SCOPED_TRACE("dense samples");
+    cellreference::DenseSampleScene<TestFixture::degree, Real> dense(D, 31);
+    std::size_t longest = 0;
+    for (const auto* n = &dense.tree->root; n; n = TestFixture::Node::nextInPreorder(&dense.tree->root, n))
+      if (n->depth == D && n->data.functionIndex != -1)
+        longest = std::max(longest, static_cast<std::size_t>(n->data.itemEnd - n->data.itemStart));
+    ASSERT_GT(longest, 40u);
+    check(*dense.tree);
+  }
+  for (bool sampleMode : {true, false})
+    for (double cutOff : {0.0, -1.0}) {
+      SCOPED_TRACE(std::string(sampleMode ? "samples" : "triangles") + " cutOff " + std::to_string(cutOff));
+      auto s = TestFixture::scene(sampleMode, 0.0, 1.0, cutOff, 32);
+      if (cutOff < 0) {
+        ASSERT_TRUE(TestFixture::hasCutDataNode(*s.tree, D));
+      }
+      check(*s.tree);
+    }
 }
 
 TYPED_TEST(ColorMatrix, PartitionOfUnityGivesRowSumsOfWeightsAndConstantsInTheGradientKernel) {
