@@ -13,7 +13,7 @@
 
 #include "console/MemoryUsage.h"
 #include "console/ProgressBar.h"
-#include "solver/AllocationFailure.h"
+#include "geometry/AllocationFailure.h"
 #include "solver/CellBasis.h"
 #include "solver/CellFunctionRows.h"
 #include "solver/CellPairSums.h"
@@ -205,7 +205,7 @@ std::int32_t ColorOctree<Degree, Real>::initMatrixRows(std::int32_t D, SparseMat
     if (f == -1) return;
     // Every slot is written below, so the block is not zeroed first.
     SparseEntry<Real>* row = static_cast<SparseEntry<Real>*>(std::malloc(rowSlotCount * sizeof(SparseEntry<Real>)));
-    if (row == nullptr) exitOnAllocationFailure("a sparse matrix line", rowSlotCount, sizeof(SparseEntry<Real>));
+    if (row == nullptr) failAllocation("a sparse matrix line", rowSlotCount, sizeof(SparseEntry<Real>));
     if (matrix.lineSizes[f] > 0) std::free(matrix.entries[f]);
     matrix.entries[f] = row;
     matrix.lineSizes[f] = rowSlotCount;
