@@ -46,6 +46,40 @@ std::uint64_t MultigridLevels<Real>::sweepCount(float factor) {
 }
 
 template <class Real>
+float MultigridLevels<Real>::sweepFactor(std::uint64_t iters, float iMultiplier, std::int32_t steps) {
+  float factor = static_cast<float>(iters);
+  for (std::int32_t j = 0; j < steps; ++j) factor *= iMultiplier;
+  return factor;
+}
+
+template <class Real>
+void MultigridLevels<Real>::steadyConstantComponents(std::uint64_t iters, float iMultiplier) {
+  const std::int32_t top = finestDepth();
+  for (std::int32_t d = 0; d < top; ++d) {
+    Matrix& M = coarseMatrices[static_cast<std::size_t>(d)];
+    double sum = 0, trace = 0;
+    for (std::int32_t i = 0; i < M.lineCount; ++i)
+      for (std::int32_t k = 0; k < M.lineSizes[i]; ++k) {
+        const double value = static_cast<double>(M.entries[i][k].value);
+        sum += value;
+        if (M.entries[i][k].column == i) trace += value;
+      }
+    if (!(sum < 0) || !(trace > 0)) continue;
+    const double sweeps = static_cast<double>(sweepCount(sweepFactor(iters, iMultiplier, top - d)));
+    if (!(-sum / trace * sweeps >= 1)) continue;
+
+    const Real shift = static_cast<Real>(-2 * sum / M.lineCount);
+    for (std::int32_t i = 0; i < M.lineCount; ++i)
+      for (std::int32_t k = M.lineSizes[i] - 1; k >= 0; --k) {
+        typename Matrix::Entry& entry = M.entries[i][k];
+        if (entry.column != i || entry.value == 0) continue;
+        entry.value += shift;
+        break;
+      }
+  }
+}
+
+template <class Real>
 double MultigridLevels<Real>::squaredNorm(const Vector& v) {
   double total = 0;
   for (const Point3<Real>& p : v) total += static_cast<double>(dotFromZero(p, p));
@@ -113,8 +147,7 @@ void MultigridLevels<Real>::upSweep(std::int32_t low, std::int32_t top, std::uin
   for (std::int32_t d = low; d <= top; ++d) {
     const std::size_t i = static_cast<std::size_t>(d);
     Vector& x = *solutions[i];
-    float factor = static_cast<float>(iters);
-    for (std::int32_t j = d; j < top; ++j) factor *= iMultiplier;
+    const float factor = sweepFactor(iters, iMultiplier, top - d);
 
     double xBefore = 0, rBefore = 0;
     if (d > 0) {

@@ -49,6 +49,19 @@ class MultigridLevels {
   void upSweep(std::int32_t low, std::int32_t top, std::uint64_t iters, float relax, std::int32_t flags,
                double& relaxTime, double& transferTime, float iMultiplier);
 
+  // The gradient fit leaves the constant colour free: in exact arithmetic
+  // its matrices hold the constant vector in their null space. Float sums
+  // can leave a coarse matrix slightly indefinite along it, which a
+  // negative sum S of all its entries proves; Gauss-Seidel then multiplies
+  // the constant component by about 1 + 2 |S| / trace per sweep. At a
+  // coarse depth whose longest relaxation, ceil(iters * iMultiplier^(finest
+  // - d)) sweeps, reaches trace / |S| it grows until it swamps the
+  // correction: there the last non-zero diagonal entry of each row gets
+  // 2 |S| / n added (n the rows), which makes the constant's quotient
+  // positive. Every other matrix keeps its bits. Call before the diagonal
+  // lists are taken.
+  void steadyConstantComponents(std::uint64_t iters, float iMultiplier);
+
   // The Gauss-Seidel sweeps for a sweep factor: its ceiling for a positive
   // factor, saturated at the largest count (also for infinity); 0 for a
   // factor that is 0, negative or not a number.
@@ -70,6 +83,8 @@ class MultigridLevels {
   std::vector<Vector> coarseSolutions;
 
  private:
+  // iters * iMultiplier^steps, multiplied out in float one step at a time.
+  static float sweepFactor(std::uint64_t iters, float iMultiplier, std::int32_t steps);
   // b[d] - M[d] x[d], a new vector.
   Vector residual(std::int32_t d) const;
 };
