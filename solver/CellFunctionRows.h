@@ -58,36 +58,11 @@ struct CellFunctionRows {
     }
   }
 
-  // The gradient g = ((by b'x) bz, (b'y bx) bz, (by bx) b'z) of function
-  // active[a] at point from + q into columns a of the three row parts x,
-  // y, z (at rows, rows + width, rows + 2 width of each row).
-  template <class L>
-  static inline __attribute__((always_inline)) void gradients(const CellFactorTables<Degree>& factors,
-                                                              const int* active, int functions, std::size_t from,
-                                                              std::size_t count, double* rows, std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W) {
-      FactorColumns c[W];
-      columns(factors, active, functions, a0, true, c);
-      for (std::size_t q = 0; q < count; q += W) {
-        using V = typename L::V;
-        V gx[W], gy[W], gz[W];
-        for (int f = 0; f < W; ++f) {
-          const Factors<L> t(c[f], from + q, true);
-          gx[f] = (t.by * t.dx) * t.bz;
-          gy[f] = (t.dy * t.bx) * t.bz;
-          gz[f] = (t.by * t.bx) * t.dz;
-        }
-        double* row = rows + q * stride + a0;
-        L::storeTransposed(gx, row, stride);
-        L::storeTransposed(gy, row + width, stride);
-        L::storeTransposed(gz, row + 2 * width, stride);
-      }
-    }
-  }
-
-  // The tangential gradients times sqrt(w): with g as in gradients, the
-  // unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z, component c is
-  // (g_c + (-(n_c s))) root.
+  // The tangential gradients times sqrt(w): with the gradient g = ((by
+  // b'x) bz, (b'y bx) bz, (by bx) b'z) of function active[a] at point
+  // from + q, the unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z,
+  // component c is (g_c + (-(n_c s))) root, into columns a of the three
+  // row parts x, y, z (at rows, rows + width, rows + 2 width of each row).
   template <class L>
   static inline __attribute__((always_inline)) void tangentialGradients(const CellFactorTables<Degree>& factors,
                                                                         const int* active, int functions,

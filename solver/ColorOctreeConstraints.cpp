@@ -14,7 +14,7 @@
 #include "console/MemoryUsage.h"
 #include "console/ProgressBar.h"
 #include "solver/CellBasis.h"
-#include "solver/CellFunctionRows.h"
+#include "solver/CellFunctionTable.h"
 #include "solver/CellPoints.h"
 #include "solver/ColorOctree.h"
 #include "solver/DoubleLanes.h"
@@ -54,11 +54,8 @@ class NodeIntegrator {
         gWeight_(gWeight) {
     // Room for a vector past the last point (see CellPoints).
     const std::size_t capacity = points_.weight.size();
-    if (withValue)
-      for (std::vector<double>& c : colour_) c.resize(capacity);
-    if (withGradient)
-      for (auto& axis : gradient_)
-        for (std::vector<double>& c : axis) c.resize(capacity);
+    if (withValue) colour_.assign(W * capacity, 0.0);
+    if (withGradient) gradient_.assign(3 * W * capacity, 0.0);
   }
 
   // Adds the node's totals to b, one per function of its 3x3x3 block (the
@@ -90,11 +87,11 @@ class NodeIntegrator {
     gatherColours(count);
 
     // Each sum runs over the points in order, one run of points after the
-    // other; the sums of neighbouring functions share a vector.
-    alignas(32) double valueSums[3][S];
-    alignas(32) double gradientSums[3][S];
-    for (int c = 0; c < 3; ++c)
-      for (int a = 0; a < S; ++a) valueSums[c][a] = gradientSums[c][a] = 0;
+    // other; the three channels of one function share a vector.
+    alignas(32) double valueSums[N][W];
+    alignas(32) double gradientSums[N][W];
+    for (int a = 0; a < N; ++a)
+      for (int c = 0; c < W; ++c) valueSums[a][c] = gradientSums[a][c] = 0;
     if (wide_)
       sumWide(active, functions, count, valueSums, gradientSums);
     else
@@ -104,11 +101,11 @@ class NodeIntegrator {
       for (int c = 0; c < 3; ++c) {
         double total;
         if (terms == ConstraintTerms::value)
-          total = valueSums[c][a];
+          total = valueSums[a][c];
         else if (terms == ConstraintTerms::gradient)
-          total = gradientSums[c][a];
+          total = gradientSums[a][c];
         else
-          total = gWeight_ * gradientSums[c][a] + vWeight_ * valueSums[c][a];
+          total = gWeight_ * gradientSums[a][c] + vWeight_ * valueSums[a][c];
         accumulator[a][c] += total;
       }
     // Float builds: each total is rounded to float and added in float.
@@ -119,103 +116,150 @@ class NodeIntegrator {
   }
 
  private:
-  using Rows = CellFunctionRows<Degree>;
+  using Table = CellFunctionTable<Degree>;
   static constexpr int W = lanes::width;
-  static constexpr int S = Rows::width;
   // Points per run of function rows.
   static constexpr std::size_t run = 32;
+  // The most functions one kernel call sums at a time.
+  static constexpr int widest = 9;
 
-  // Value sums of channel c: += B_a (w c_c), for the functions of the C
-  // vectors from column a0.
-  template <class L, int C>
-  static inline __attribute__((always_inline)) void valueTile(const double* rows, std::size_t count,
-                                                              const double* const (&weighted)[3], int a0,
-                                                              double (&sums)[3][S]) {
+  // Value sums of function a: += B_a (w c), the three channels side by
+  // side, for the C functions from a0; B_a at rows[offset[a]], or, with
+  // every cell function there (first = a0 >= 0), at rows[a run].
+  template <class L, int C, int first>
+  static inline __attribute__((always_inline)) void valueTile(const double* rows, const std::size_t* offset,
+                                                              std::size_t count, const double* weighted, int a0,
+                                                              double (&sums)[N][W]) {
     using V = typename L::V;
-    V acc[3][C];
-    lanes::loadBlock<L>(acc, &sums[0][a0], S);
-    for (std::size_t q = 0; q < count; ++q) {
-      const double* row = rows + q * S;
-      V B[C];
-      for (int v = 0; v < C; ++v) B[v] = L::load(row + a0 + W * v);
-      for (int c = 0; c < 3; ++c) {
-        const V w = L::broadcast(weighted[c] + q);
-        for (int v = 0; v < C; ++v) acc[c][v] += B[v] * w;
-      }
+    V acc[C];
+    std::size_t at[C];
+    for (int f = 0; f < C; ++f) {
+      acc[f] = L::load(sums[a0 + f]);
+      at[f] = first >= 0 ? static_cast<std::size_t>(first + f) * run : offset[a0 + f];
     }
-    lanes::storeBlock<L>(acc, &sums[0][a0], S);
+    for (std::size_t q = 0; q < count; ++q) {
+      const V w = L::load(weighted + W * q);
+      const double* column = rows + q;
+      for (int f = 0; f < C; ++f) acc[f] += L::broadcast(column + at[f]) * w;
+    }
+    for (int f = 0; f < C; ++f) L::store(sums[a0 + f], acc[f]);
   }
 
-  // Gradient sums of channel c: += g_x (w G[x][c]), then += g_y (w
-  // G[y][c]), then += g_z (w G[z][c]).
-  template <class L, int C>
-  static inline __attribute__((always_inline)) void gradientTile(const double* rows, std::size_t count,
-                                                                 const double* const (&weighted)[3][3], int a0,
-                                                                 double (&sums)[3][S]) {
+  // Gradient sums of function a: += g_x (w G[x]), then += g_y (w G[y]),
+  // then += g_z (w G[z]), the three channels side by side; g_x at
+  // rows[offset[a]] (or rows[a run], as for valueTile), g_y and g_z one
+  // and two parts further.
+  template <class L, int C, int first>
+  static inline __attribute__((always_inline)) void gradientTile(const double* rows, const std::size_t* offset,
+                                                                 std::size_t count, const double* weighted, int a0,
+                                                                 double (&sums)[N][W]) {
     using V = typename L::V;
-    V acc[3][C];
-    lanes::loadBlock<L>(acc, &sums[0][a0], S);
+    constexpr std::size_t part = N * run;
+    V acc[C];
+    std::size_t at[C];
+    for (int f = 0; f < C; ++f) {
+      acc[f] = L::load(sums[a0 + f]);
+      at[f] = first >= 0 ? static_cast<std::size_t>(first + f) * run : offset[a0 + f];
+    }
     for (std::size_t q = 0; q < count; ++q) {
-      const double* x = rows + q * 3 * S;
-      V gx[C], gy[C], gz[C];
-      for (int v = 0; v < C; ++v) {
-        gx[v] = L::load(x + a0 + W * v);
-        gy[v] = L::load(x + S + a0 + W * v);
-        gz[v] = L::load(x + 2 * S + a0 + W * v);
-      }
-      for (int c = 0; c < 3; ++c) {
-        const V wx = L::broadcast(weighted[0][c] + q);
-        const V wy = L::broadcast(weighted[1][c] + q);
-        const V wz = L::broadcast(weighted[2][c] + q);
-        for (int v = 0; v < C; ++v) {
-          V sum = acc[c][v];
-          sum += gx[v] * wx;
-          sum += gy[v] * wy;
-          sum += gz[v] * wz;
-          acc[c][v] = sum;
-        }
+      const double* w = weighted + 3 * W * q;
+      const V wx = L::load(w), wy = L::load(w + W), wz = L::load(w + 2 * W);
+      const double* column = rows + q;
+      for (int f = 0; f < C; ++f) {
+        V sum = acc[f];
+        sum += L::broadcast(column + at[f]) * wx;
+        sum += L::broadcast(column + at[f] + part) * wy;
+        sum += L::broadcast(column + at[f] + 2 * part) * wz;
+        acc[f] = sum;
       }
     }
-    lanes::storeBlock<L>(acc, &sums[0][a0], S);
+    for (int f = 0; f < C; ++f) L::store(sums[a0 + f], acc[f]);
+  }
+
+  // The sums of the functions a0 .. a0 + C - 1 for C = 1 .. widest.
+  template <class L, bool gradient, int C = widest>
+  static inline __attribute__((always_inline)) void tile(int width, const double* rows, const std::size_t* offset,
+                                                         std::size_t count, const double* weighted, int a0,
+                                                         double (&sums)[N][W]) {
+    if constexpr (C > 0) {
+      if (width == C) {
+        if constexpr (gradient)
+          gradientTile<L, C, -1>(rows, offset, count, weighted, a0, sums);
+        else
+          valueTile<L, C, -1>(rows, offset, count, weighted, a0, sums);
+      } else {
+        tile<L, gradient, C - 1>(width, rows, offset, count, weighted, a0, sums);
+      }
+    }
+  }
+
+  // Splits the functions into kernel calls of at most `widest`, as even
+  // as it goes, so that each call has enough independent sums.
+  template <class L, bool gradient>
+  static inline __attribute__((always_inline)) void tiles(int functions, const double* rows,
+                                                          const std::size_t* offset, std::size_t count,
+                                                          const double* weighted, double (&sums)[N][W]) {
+    if (functions == N) {
+      allTiles<L, gradient>(rows, count, weighted, sums);
+      return;
+    }
+    const int calls = (functions + widest - 1) / widest;
+    int a0 = 0;
+    for (int call = 0; call < calls; ++call) {
+      const int width = (functions - a0) / (calls - call);
+      tile<L, gradient>(width, rows, offset, count, weighted, a0, sums);
+      a0 += width;
+    }
+  }
+
+  // The same split for all N cell functions, with the rows' places known
+  // at compile time.
+  template <class L, bool gradient, int call = 0>
+  static inline __attribute__((always_inline)) void allTiles(const double* rows, std::size_t count,
+                                                             const double* weighted, double (&sums)[N][W]) {
+    constexpr int calls = (N + widest - 1) / widest;
+    if constexpr (call < calls) {
+      constexpr int a0 = N / calls * call + (call < N % calls ? call : N % calls);
+      constexpr int width = N / calls + (call < N % calls ? 1 : 0);
+      if constexpr (gradient)
+        gradientTile<L, width, a0>(rows, nullptr, count, weighted, a0, sums);
+      else
+        valueTile<L, width, a0>(rows, nullptr, count, weighted, a0, sums);
+      allTiles<L, gradient, call + 1>(rows, count, weighted, sums);
+    }
   }
 
   template <class L>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count,
-                                                     double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
+                                                     double (&valueSums)[N][W], double (&gradientSums)[N][W]) {
     factors_.evaluate(basis_, points_.position, count);
-    const int end = lanes::roundUp(functions);
+    std::size_t offset[N];
+    for (int a = 0; a < functions; ++a) offset[a] = static_cast<std::size_t>(active[a]) * run;
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
       if (withValue) {
-        Rows::template values<L>(factors_, active, functions, from, n, nullptr, valueRows_, S);
-        const double* weighted[3] = {colour_[0].data() + from, colour_[1].data() + from, colour_[2].data() + from};
-        int a0 = 0;
-        for (; a0 + 2 * W <= end; a0 += 2 * W) valueTile<L, 2>(valueRows_, n, weighted, a0, valueSums);
-        if (a0 < end) valueTile<L, 1>(valueRows_, n, weighted, a0, valueSums);
+        Table::template values<L>(factors_, from, n, valueRows_, run);
+        tiles<L, false>(functions, valueRows_, offset, n, colour_.data() + W * from, valueSums);
       }
       if (withGradient) {
-        Rows::template gradients<L>(factors_, active, functions, from, n, gradientRows_, 3 * S);
-        const double* weighted[3][3];
-        for (int axis = 0; axis < 3; ++axis)
-          for (int c = 0; c < 3; ++c) weighted[axis][c] = gradient_[axis][c].data() + from;
-        int a0 = 0;
-        for (; a0 + 2 * W <= end; a0 += 2 * W) gradientTile<L, 2>(gradientRows_, n, weighted, a0, gradientSums);
-        if (a0 < end) gradientTile<L, 1>(gradientRows_, n, weighted, a0, gradientSums);
+        Table::template gradients<L>(factors_, from, n, gradientRows_, run);
+        tiles<L, true>(functions, gradientRows_, offset, n, gradient_.data() + 3 * W * from, gradientSums);
       }
     }
   }
 
-  void sumPortable(const int* active, int functions, std::size_t count, double (&valueSums)[3][S],
-                   double (&gradientSums)[3][S]) {
+  void sumPortable(const int* active, int functions, std::size_t count, double (&valueSums)[N][W],
+                   double (&gradientSums)[N][W]) {
     sumRuns<lanes::Narrow>(active, functions, count, valueSums, gradientSums);
   }
   __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count,
-                                               double (&valueSums)[3][S], double (&gradientSums)[3][S]) {
+                                               double (&valueSums)[N][W], double (&gradientSums)[N][W]) {
     sumRuns<lanes::Wide>(active, functions, count, valueSums, gradientSums);
   }
 
-  // w c(p) per channel, c evaluated by the build's field at the point
-  // rounded to the build's real type; w G per axis and channel.
+  // Per point, w c(p) in channel order (and a zero), c evaluated by the
+  // build's field at the point rounded to the build's real type; w G per
+  // axis in the same form.
   void gatherColours(std::size_t count) {
     for (std::size_t p = 0; p < count; ++p) {
       const double w = points_.weight[p];
@@ -223,12 +267,14 @@ class NodeIntegrator {
       if (withValue) {
         const Point3<double> at(points_.position[0][p], points_.position[1][p], points_.position[2][p]);
         const Point3<Real> c = fields_[from].evaluate(at.template as<Real>());
-        for (int j = 0; j < 3; ++j) colour_[j][p] = w * static_cast<double>(c[j]);
+        double* out = colour_.data() + W * p;
+        for (int j = 0; j < 3; ++j) out[j] = w * static_cast<double>(c[j]);
       }
       if (withGradient) {
         const ColorGradient<Real>& G = gradients_ ? gradients_[from] : fields_[from].gradient;
+        double* out = gradient_.data() + 3 * W * p;
         for (int axis = 0; axis < 3; ++axis)
-          for (int j = 0; j < 3; ++j) gradient_[axis][j][p] = w * static_cast<double>(G[axis][j]);
+          for (int j = 0; j < 3; ++j) out[W * axis + j] = w * static_cast<double>(G[axis][j]);
       }
     }
   }
@@ -240,10 +286,14 @@ class NodeIntegrator {
   const ColorGradient<Real>* gradients_;
   double vWeight_;
   double gWeight_;
-  std::vector<double> colour_[3];
-  std::vector<double> gradient_[3][3];
-  alignas(32) double valueRows_[run * S] = {};
-  alignas(32) double gradientRows_[run * 3 * S] = {};
+  // w c and w G per point (see gatherColours); the fourth lane of each
+  // vector stays zero.
+  std::vector<double> colour_;
+  std::vector<double> gradient_;
+  // One row of `run` points per function; a vector's room past the end
+  // for the last broadcast.
+  alignas(32) double valueRows_[N * run + W] = {};
+  alignas(32) double gradientRows_[3 * N * run + W] = {};
   bool wide_ = lanes::hasWideLanes();
 };
 
