@@ -123,6 +123,18 @@ class NodeIntegrator {
   // The most functions one kernel call sums at a time.
   static constexpr int widest = 9;
 
+  // A tile's running sums, loaded from `sums`, and the place of each of its
+  // functions' rows (see valueTile).
+  template <class L, int C, int first>
+  static inline __attribute__((always_inline)) void startTile(const std::size_t* offset, int a0,
+                                                              const double (&sums)[N][W], typename L::V (&acc)[C],
+                                                              std::size_t (&at)[C]) {
+    for (int f = 0; f < C; ++f) {
+      acc[f] = L::load(sums[a0 + f]);
+      at[f] = first >= 0 ? static_cast<std::size_t>(first + f) * run : offset[a0 + f];
+    }
+  }
+
   // Value sums of function a: += B_a (w c), the three channels side by
   // side, for the C functions from a0; B_a at rows[offset[a]], or, with
   // every cell function there (first = a0 >= 0), at rows[a run].
@@ -133,10 +145,7 @@ class NodeIntegrator {
     using V = typename L::V;
     V acc[C];
     std::size_t at[C];
-    for (int f = 0; f < C; ++f) {
-      acc[f] = L::load(sums[a0 + f]);
-      at[f] = first >= 0 ? static_cast<std::size_t>(first + f) * run : offset[a0 + f];
-    }
+    startTile<L, C, first>(offset, a0, sums, acc, at);
     for (std::size_t q = 0; q < count; ++q) {
       const V w = L::load(weighted + W * q);
       const double* column = rows + q;
@@ -157,10 +166,7 @@ class NodeIntegrator {
     constexpr std::size_t part = N * run;
     V acc[C];
     std::size_t at[C];
-    for (int f = 0; f < C; ++f) {
-      acc[f] = L::load(sums[a0 + f]);
-      at[f] = first >= 0 ? static_cast<std::size_t>(first + f) * run : offset[a0 + f];
-    }
+    startTile<L, C, first>(offset, a0, sums, acc, at);
     for (std::size_t q = 0; q < count; ++q) {
       const double* w = weighted + 3 * W * q;
       const V wx = L::load(w), wy = L::load(w + W), wz = L::load(w + 2 * W);
