@@ -1,15 +1,19 @@
 // The values and gradients of a cell's basis functions at a run of its
 // points, one row per point: the row of point q holds the cell's existing
 // functions side by side (function a at column a), so that kernels can
-// take the values of several functions at one point as one vector. Four
-// functions are formed side by side over four points at a time, each from
-// its three factors (and derivatives) read straight from the per-point
-// factor tables, and the 4 x 4 results are transposed into the rows; every
-// value is the same expression as for one function at one point.
+// take the values of several functions at one point as one vector.
+//
+// The 1-D factors of the run's points are kept in a table of fixed stride
+// (RunFactors). Four points at a time, the products of the x and y factors
+// are formed once per (i, j) and shared by the Degree + 1 functions along
+// z; then four functions are formed side by side over the four points and
+// the 4 x 4 results are transposed into the rows. Every value is the same
+// expression as for one function at one point.
 #ifndef VELMORA_SOLVER_CELLFUNCTIONROWS_H
 #define VELMORA_SOLVER_CELLFUNCTIONROWS_H
 
 #include <cstddef>
+#include <vector>
 
 #include "solver/CellBasis.h"
 #include "solver/DoubleLanes.h"
@@ -18,6 +22,29 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The 1-D factors (and derivatives) of a cell at up to Run points:
+// value[axis][k][q] for point q of the run.
+template <int Degree, std::size_t Run>
+struct RunFactors {
+  static constexpr int K = Degree + 1;
+  static_assert(Run % lanes::width == 0, "runs are whole vectors");
+
+  alignas(32) double value[3][K][Run];
+  alignas(32) double slope[3][K][Run];
+
+  // The factors at points from .. from + n - 1, slopes only withSlopes.
+  // Inlined, so that it takes the vector width of the code that calls it.
+  inline __attribute__((always_inline)) void evaluate(const CellBasis<Degree>& basis,
+                                                      const std::vector<double> (&position)[3], std::size_t from,
+                                                      std::size_t n, bool withSlopes) {
+    for (int axis = 0; axis < 3; ++axis)
+      for (int k = 0; k < K; ++k) {
+        basis.values(axis, k, position[axis].data() + from, n, value[axis][k]);
+        if (withSlopes) basis.slopes(axis, k, position[axis].data() + from, n, slope[axis][k]);
+      }
+  }
+};
+
 template <int Degree>
 struct CellFunctionRows {
   static constexpr int K = Degree + 1;
@@ -25,33 +52,47 @@ struct CellFunctionRows {
   // Padded width of one row of function values.
   static constexpr int width = lanes::roundUp(N);
 
-  // Local indices along x, y and z of cell function n = K^2 i + K j + k.
-  static constexpr int xIndex(int n) { return n / (K * K); }
-  static constexpr int yIndex(int n) { return (n / K) % K; }
-  static constexpr int zIndex(int n) { return n % K; }
+  // The places of the cell's existing functions in the product and factor
+  // tables: for column a (active function n = K^2 i + K j + k), ij[a] =
+  // K i + j and k[a] = k. Columns from `functions` up to the next multiple
+  // of 4 repeat the last function.
+  struct Columns {
+    int ij[width];
+    int k[width];
+    int functions = 0;
+
+    void set(const int* active, int count) {
+      functions = count;
+      for (int a = 0; a < lanes::roundUp(count); ++a) {
+        const int n = active[a < count ? a : count - 1];
+        ij[a] = n / K;
+        k[a] = n % K;
+      }
+    }
+  };
 
   // Rows are written four points at a time: rows up to count rounded up
-  // to a multiple of 4 are written, and the factor tables (and root and
-  // normals) are read that far, so they need that room. Columns from
-  // `functions` up to the next multiple of 4 repeat the last function.
+  // to a multiple of 4 are written, and the factors (and root and normals)
+  // are read that far, so they need that room.
 
-  // Row q, column a: B = (by bx) bz for function active[a] at point from +
-  // q, times root[from + q] when root is given.
-  template <class L>
-  static inline __attribute__((always_inline)) void values(const CellFactorTables<Degree>& factors,
-                                                           const int* active, int functions, std::size_t from,
-                                                           std::size_t count, const double* root, double* rows,
-                                                           std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W) {
-      FactorColumns c[W];
-      columns(factors, active, functions, a0, false, c);
-      for (std::size_t q = 0; q < count; q += W) {
-        using V = typename L::V;
+  // Row q, column a: B = (by bx) bz for function a at run point q, times
+  // root[q] when root is given.
+  template <class L, std::size_t Run>
+  static inline __attribute__((always_inline)) void values(const RunFactors<Degree, Run>& factors,
+                                                           const Columns& columns, std::size_t count,
+                                                           const double* root, double* rows, std::size_t stride) {
+    using V = typename L::V;
+    alignas(32) double yx[K * K][W];
+    for (std::size_t q = 0; q < count; q += W) {
+      for (int i = 0; i < K; ++i) {
+        const V X = L::load(factors.value[0][i] + q);
+        for (int j = 0; j < K; ++j) L::store(yx[K * i + j], L::load(factors.value[1][j] + q) * X);
+      }
+      for (int a0 = 0; a0 < columns.functions; a0 += W) {
         V out[W];
         for (int f = 0; f < W; ++f) {
-          const Factors<L> t(c[f], from + q, false);
-          out[f] = (t.by * t.bx) * t.bz;
-          if (root) out[f] = out[f] * L::load(root + from + q);
+          out[f] = L::load(yx[columns.ij[a0 + f]]) * L::load(factors.value[2][columns.k[a0 + f]] + q);
+          if (root) out[f] = out[f] * L::load(root + q);
         }
         L::storeTransposed(out, rows + q * stride + a0, stride);
       }
@@ -59,31 +100,43 @@ struct CellFunctionRows {
   }
 
   // The tangential gradients times sqrt(w): with the gradient g = ((by
-  // b'x) bz, (b'y bx) bz, (by bx) b'z) of function active[a] at point
-  // from + q, the unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z,
-  // component c is (g_c + (-(n_c s))) root, into columns a of the three
-  // row parts x, y, z (at rows, rows + width, rows + 2 width of each row).
-  template <class L>
-  static inline __attribute__((always_inline)) void tangentialGradients(const CellFactorTables<Degree>& factors,
-                                                                        const int* active, int functions,
-                                                                        std::size_t from, std::size_t count,
+  // b'x) bz, (b'y bx) bz, (by bx) b'z) of function a at run point q, the
+  // unit normal n and s = (g.x n.x + g.y n.y) + g.z n.z, component c is
+  // (g_c + (-(n_c s))) root, into columns a of the three row parts x, y, z
+  // (at rows, rows + width, rows + 2 width of each row).
+  template <class L, std::size_t Run>
+  static inline __attribute__((always_inline)) void tangentialGradients(const RunFactors<Degree, Run>& factors,
+                                                                        const Columns& columns, std::size_t count,
                                                                         const double* const (&normal)[3],
                                                                         const double* root, double* rows,
                                                                         std::size_t stride) {
-    for (int a0 = 0; a0 < functions; a0 += W) {
-      FactorColumns c[W];
-      columns(factors, active, functions, a0, true, c);
-      for (std::size_t q = 0; q < count; q += W) {
-        using V = typename L::V;
-        const std::size_t p = from + q;
-        const V nx = L::load(normal[0] + p), ny = L::load(normal[1] + p), nz = L::load(normal[2] + p);
-        const V r = L::load(root + p);
+    using V = typename L::V;
+    // Per (i, j): by b'x, b'y bx and by bx.
+    alignas(32) double products[K * K][3][W];
+    for (std::size_t q = 0; q < count; q += W) {
+      for (int i = 0; i < K; ++i) {
+        const V X = L::load(factors.value[0][i] + q);
+        const V dX = L::load(factors.slope[0][i] + q);
+        for (int j = 0; j < K; ++j) {
+          const V Y = L::load(factors.value[1][j] + q);
+          const V dY = L::load(factors.slope[1][j] + q);
+          double(&p)[3][W] = products[K * i + j];
+          L::store(p[0], Y * dX);
+          L::store(p[1], dY * X);
+          L::store(p[2], Y * X);
+        }
+      }
+      const V nx = L::load(normal[0] + q), ny = L::load(normal[1] + q), nz = L::load(normal[2] + q);
+      const V r = L::load(root + q);
+      for (int a0 = 0; a0 < columns.functions; a0 += W) {
         V gx[W], gy[W], gz[W];
         for (int f = 0; f < W; ++f) {
-          const Factors<L> t(c[f], p, true);
-          const V x = (t.by * t.dx) * t.bz;
-          const V y = (t.dy * t.bx) * t.bz;
-          const V z = (t.by * t.bx) * t.dz;
+          const double(&p)[3][W] = products[columns.ij[a0 + f]];
+          const int k = columns.k[a0 + f];
+          const V Z = L::load(factors.value[2][k] + q);
+          const V x = L::load(p[0]) * Z;
+          const V y = L::load(p[1]) * Z;
+          const V z = L::load(p[2]) * L::load(factors.slope[2][k] + q);
           const V s = (x * nx + y * ny) + z * nz;
           gx[f] = (x + (-(nx * s))) * r;
           gy[f] = (y + (-(ny * s))) * r;
@@ -99,44 +152,6 @@ struct CellFunctionRows {
 
  private:
   static constexpr int W = lanes::width;
-
-  // Where the factors (and derivatives) of cell function n are.
-  struct FactorColumns {
-    const double* value[3];
-    const double* slope[3];
-    inline __attribute__((always_inline)) void set(const CellFactorTables<Degree>& factors, int n, bool slopes) {
-      const int index[3] = {xIndex(n), yIndex(n), zIndex(n)};
-      for (int axis = 0; axis < 3; ++axis) {
-        value[axis] = factors.value[axis][index[axis]].data();
-        slope[axis] = slopes ? factors.slope[axis][index[axis]].data() : nullptr;
-      }
-    }
-  };
-
-  // The columns of the four functions from a0 (the last function standing
-  // in past `functions`).
-  static inline __attribute__((always_inline)) void columns(const CellFactorTables<Degree>& factors,
-                                                            const int* active, int functions, int a0, bool slopes,
-                                                            FactorColumns (&out)[W]) {
-    for (int f = 0; f < W; ++f) out[f].set(factors, active[a0 + f < functions ? a0 + f : functions - 1], slopes);
-  }
-
-  // The factors (and derivatives) of a function at points p .. p + 3.
-  template <class L>
-  struct Factors {
-    using V = typename L::V;
-    V bx, by, bz, dx, dy, dz;
-    inline __attribute__((always_inline)) Factors(const FactorColumns& c, std::size_t p, bool slopes) {
-      bx = L::load(c.value[0] + p);
-      by = L::load(c.value[1] + p);
-      bz = L::load(c.value[2] + p);
-      if (slopes) {
-        dx = L::load(c.slope[0] + p);
-        dy = L::load(c.slope[1] + p);
-        dz = L::load(c.slope[2] + p);
-      }
-    }
-  };
 };
 
 #pragma GCC diagnostic pop

@@ -67,7 +67,6 @@ class CellIntegrator {
 
   CellIntegrator(const Tree& tree, std::int32_t largestItemCount, double vWeight, double gWeight)
       : points(tree, largestItemCount, withGradient),
-        factors_(points.weight.size(), withGradient),
         vWeight_(vWeight),
         gWeight_(gWeight),
         wide_(lanes::hasWideLanes()) {}
@@ -93,10 +92,11 @@ class CellIntegrator {
 
     if (withValue) PairSums::clear(functions, valueSums_);
     if (withGradient) PairSums::clear(functions, gradientSums_);
+    columns_.set(active, functions);
     if (wide_)
-      sumWide(active, functions, count);
+      sumWide(functions, count);
     else
-      sumPortable(active, functions, count);
+      sumPortable(functions, count);
 
     for (int a = 0; a < functions; ++a)
       for (int b = a; b < functions; ++b) {
@@ -117,35 +117,39 @@ class CellIntegrator {
  private:
   // Every pair sum runs over the points in order from 0, one run of points
   // after the other. V_n = ((by bx) bz) sqrt(w); G_n as in
-  // CellFunctionRows::tangentialGradients.
-  // The square roots of the weights and the factor tables, then the sums.
+  // CellFunctionRows::tangentialGradients. The square roots of the
+  // weights, then per run its factors, rows and sums.
   template <class L>
-  inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count) {
+  inline __attribute__((always_inline)) void sumRuns(int functions, std::size_t count) {
     double* weight = points.weight.data();
     for (std::size_t p = 0; p < count; ++p) weight[p] = std::sqrt(weight[p]);
-    factors_.evaluate(basis_, points.position, count);
-    const double* normal[3] = {points.normal[0].data(), points.normal[1].data(), points.normal[2].data()};
-    const double* root = points.weight.data();
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
+      // Whole vectors of points: the point arrays have that room.
+      const std::size_t whole = (n + lanes::width - 1) / lanes::width * lanes::width;
+      factors_.evaluate(basis_, points.position, from, whole, withGradient);
+      const double* root = points.weight.data() + from;
       if (withValue) {
-        Rows::template values<L>(factors_, active, functions, from, n, root, valueRows_, S);
+        Rows::template values<L>(factors_, columns_, n, root, valueRows_, S);
         PairSums::template add<L, false>(valueRows_, S, n, functions, valueSums_);
       }
       if (withGradient) {
-        Rows::template tangentialGradients<L>(factors_, active, functions, from, n, normal, root, gradientRows_, 3 * S);
+        const double* normal[3] = {points.normal[0].data() + from, points.normal[1].data() + from,
+                                   points.normal[2].data() + from};
+        Rows::template tangentialGradients<L>(factors_, columns_, n, normal, root, gradientRows_, 3 * S);
         PairSums::template add<L, true>(gradientRows_, 3 * S, n, functions, gradientSums_);
       }
     }
   }
 
-  void sumPortable(const int* active, int functions, std::size_t count) { sumRuns<lanes::Narrow>(active, functions, count); }
-  __attribute__((target("avx2"))) void sumWide(const int* active, int functions, std::size_t count) {
-    sumRuns<lanes::Wide>(active, functions, count);
+  void sumPortable(int functions, std::size_t count) { sumRuns<lanes::Narrow>(functions, count); }
+  __attribute__((target("avx2"))) void sumWide(int functions, std::size_t count) {
+    sumRuns<lanes::Wide>(functions, count);
   }
 
   CellBasis<Degree> basis_;
-  CellFactorTables<Degree> factors_;
+  RunFactors<Degree, run> factors_;
+  typename Rows::Columns columns_;
   // One vector more, for the whole-vector broadcasts past the last row.
   alignas(32) double valueRows_[run * S + lanes::width] = {};
   alignas(32) double gradientRows_[run * 3 * S + lanes::width] = {};
