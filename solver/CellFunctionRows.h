@@ -128,30 +128,55 @@ struct CellFunctionRows {
       }
       const V nx = L::load(normal[0] + q), ny = L::load(normal[1] + q), nz = L::load(normal[2] + q);
       const V r = L::load(root + q);
-      for (int a0 = 0; a0 < columns.functions; a0 += W) {
-        V gx[W], gy[W], gz[W];
-        for (int f = 0; f < W; ++f) {
-          const double(&p)[3][W] = products[columns.ij[a0 + f]];
-          const int k = columns.k[a0 + f];
-          const V Z = L::load(factors.value[2][k] + q);
-          const V x = L::load(p[0]) * Z;
-          const V y = L::load(p[1]) * Z;
-          const V z = L::load(p[2]) * L::load(factors.slope[2][k] + q);
-          const V s = (x * nx + y * ny) + z * nz;
-          gx[f] = (x + (-(nx * s))) * r;
-          gy[f] = (y + (-(ny * s))) * r;
-          gz[f] = (z + (-(nz * s))) * r;
+      double* row = rows + q * stride;
+      // With every cell function there, the places are known at compile time.
+      if (columns.functions == N) {
+#pragma GCC unroll 8
+        for (int a0 = 0; a0 < N; a0 += W) {
+          int ij[W], k[W];
+          for (int f = 0; f < W; ++f) {
+            const int n = a0 + f < N ? a0 + f : N - 1;
+            ij[f] = n / K;
+            k[f] = n % K;
+          }
+          tangentialGroup<L>(factors, products, ij, k, q, nx, ny, nz, r, row + a0, stride);
         }
-        double* row = rows + q * stride + a0;
-        L::storeTransposed(gx, row, stride);
-        L::storeTransposed(gy, row + width, stride);
-        L::storeTransposed(gz, row + 2 * width, stride);
+      } else {
+        for (int a0 = 0; a0 < columns.functions; a0 += W)
+          tangentialGroup<L>(factors, products, columns.ij + a0, columns.k + a0, q, nx, ny, nz, r, row + a0, stride);
       }
     }
   }
 
  private:
   static constexpr int W = lanes::width;
+
+  // Four functions (products of (i, j) = ij[f], factor k[f] along z) at
+  // run points q .. q + 3, transposed into the rows at row.
+  template <class L, std::size_t Run>
+  static inline __attribute__((always_inline)) void tangentialGroup(const RunFactors<Degree, Run>& factors,
+                                                                    const double (&products)[K * K][3][W],
+                                                                    const int* ij, const int* k, std::size_t q,
+                                                                    typename L::V nx, typename L::V ny,
+                                                                    typename L::V nz, typename L::V r, double* row,
+                                                                    std::size_t stride) {
+    using V = typename L::V;
+    V gx[W], gy[W], gz[W];
+    for (int f = 0; f < W; ++f) {
+      const double(&p)[3][W] = products[ij[f]];
+      const V Z = L::load(factors.value[2][k[f]] + q);
+      const V x = L::load(p[0]) * Z;
+      const V y = L::load(p[1]) * Z;
+      const V z = L::load(p[2]) * L::load(factors.slope[2][k[f]] + q);
+      const V s = (x * nx + y * ny) + z * nz;
+      gx[f] = (x + (-(nx * s))) * r;
+      gy[f] = (y + (-(ny * s))) * r;
+      gz[f] = (z + (-(nz * s))) * r;
+    }
+    L::storeTransposed(gx, row, stride);
+    L::storeTransposed(gy, row + width, stride);
+    L::storeTransposed(gz, row + 2 * width, stride);
+  }
 };
 
 #pragma GCC diagnostic pop
