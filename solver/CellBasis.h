@@ -71,35 +71,27 @@ struct CellBasis {
   }
 };
 
-// The factors of a cell evaluated at its points: value[axis][k][p] and,
-// when kept, slope[axis][k][p]. Sized once for the largest cell.
-template <int Degree>
-struct CellFactorTables {
-  static constexpr int width = CellBasis<Degree>::width;
+// The 1-D factors (and derivatives) of a cell at up to Run points:
+// value[axis][k][q] for point q of the run.
+template <int Degree, std::size_t Run>
+struct RunFactors {
+  static constexpr int K = Degree + 1;
+  static_assert(Run % 4 == 0, "runs are whole vectors of four points");
 
-  std::vector<double> value[3][width];
-  std::vector<double> slope[3][width];
+  alignas(32) double value[3][K][Run];
+  alignas(32) double slope[3][K][Run];
 
-  CellFactorTables(std::size_t capacity, bool withSlopes) : withSlopes_(withSlopes) {
-    for (auto& axis : value)
-      for (std::vector<double>& v : axis) v.resize(capacity);
-    if (withSlopes)
-      for (auto& axis : slope)
-        for (std::vector<double>& v : axis) v.resize(capacity);
-  }
-
-  // Every factor (zero out of range) at the n points, slopes only when kept.
+  // The factors at points from .. from + n - 1, slopes only withSlopes.
   // Inlined, so that it takes the vector width of the code that calls it.
-  inline __attribute__((always_inline)) void evaluate(const CellBasis<Degree>& basis, const std::vector<double> (&position)[3], std::size_t n) {
+  inline __attribute__((always_inline)) void evaluate(const CellBasis<Degree>& basis,
+                                                      const std::vector<double> (&position)[3], std::size_t from,
+                                                      std::size_t n, bool withSlopes) {
     for (int axis = 0; axis < 3; ++axis)
-      for (int k = 0; k < width; ++k) {
-        basis.values(axis, k, position[axis].data(), n, value[axis][k].data());
-        if (withSlopes_) basis.slopes(axis, k, position[axis].data(), n, slope[axis][k].data());
+      for (int k = 0; k < K; ++k) {
+        basis.values(axis, k, position[axis].data() + from, n, value[axis][k]);
+        if (withSlopes) basis.slopes(axis, k, position[axis].data() + from, n, slope[axis][k]);
       }
   }
-
- private:
-  bool withSlopes_;
 };
 
 #endif

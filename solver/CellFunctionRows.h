@@ -13,7 +13,6 @@
 #define VELMORA_SOLVER_CELLFUNCTIONROWS_H
 
 #include <cstddef>
-#include <vector>
 
 #include "solver/CellBasis.h"
 #include "solver/DoubleLanes.h"
@@ -21,29 +20,6 @@
 // Inlined throughout: no 32-byte vector crosses a call (see DoubleLanes.h).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-// The 1-D factors (and derivatives) of a cell at up to Run points:
-// value[axis][k][q] for point q of the run.
-template <int Degree, std::size_t Run>
-struct RunFactors {
-  static constexpr int K = Degree + 1;
-  static_assert(Run % lanes::width == 0, "runs are whole vectors");
-
-  alignas(32) double value[3][K][Run];
-  alignas(32) double slope[3][K][Run];
-
-  // The factors at points from .. from + n - 1, slopes only withSlopes.
-  // Inlined, so that it takes the vector width of the code that calls it.
-  inline __attribute__((always_inline)) void evaluate(const CellBasis<Degree>& basis,
-                                                      const std::vector<double> (&position)[3], std::size_t from,
-                                                      std::size_t n, bool withSlopes) {
-    for (int axis = 0; axis < 3; ++axis)
-      for (int k = 0; k < K; ++k) {
-        basis.values(axis, k, position[axis].data() + from, n, value[axis][k]);
-        if (withSlopes) basis.slopes(axis, k, position[axis].data() + from, n, slope[axis][k]);
-      }
-  }
-};
 
 template <int Degree>
 struct CellFunctionRows {

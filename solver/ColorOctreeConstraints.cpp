@@ -47,7 +47,6 @@ class NodeIntegrator {
   NodeIntegrator(const Tree& tree, std::int32_t largestItemCount, const LinearColorField<Real>* fields,
                  const ColorGradient<Real>* gradients, double vWeight, double gWeight)
       : points_(tree, largestItemCount, false),
-        factors_(points_.weight.size(), withGradient),
         fields_(fields),
         gradients_(gradients),
         vWeight_(vWeight),
@@ -238,17 +237,19 @@ class NodeIntegrator {
   template <class L>
   inline __attribute__((always_inline)) void sumRuns(const int* active, int functions, std::size_t count,
                                                      double (&valueSums)[N][W], double (&gradientSums)[N][W]) {
-    factors_.evaluate(basis_, points_.position, count);
     std::size_t offset[N];
     for (int a = 0; a < functions; ++a) offset[a] = static_cast<std::size_t>(active[a]) * run;
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
+      // Whole vectors of points: the point arrays have that room.
+      const std::size_t whole = (n + W - 1) / W * W;
+      factors_.evaluate(basis_, points_.position, from, whole, withGradient);
       if (withValue) {
-        Table::template values<L>(factors_, from, n, valueRows_, run);
+        Table::template values<L>(factors_, n, valueRows_, run);
         tiles<L, false>(functions, valueRows_, offset, n, colour_.data() + W * from, valueSums);
       }
       if (withGradient) {
-        Table::template gradients<L>(factors_, from, n, gradientRows_, run);
+        Table::template gradients<L>(factors_, n, gradientRows_, run);
         tiles<L, true>(functions, gradientRows_, offset, n, gradient_.data() + 3 * W * from, gradientSums);
       }
     }
@@ -287,7 +288,7 @@ class NodeIntegrator {
 
   CellPoints<Degree, Real> points_;
   CellBasis<Degree> basis_;
-  CellFactorTables<Degree> factors_;
+  RunFactors<Degree, run> factors_;
   const LinearColorField<Real>* fields_;
   const ColorGradient<Real>* gradients_;
   double vWeight_;
