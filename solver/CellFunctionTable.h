@@ -2,10 +2,11 @@
 // run of its points, one row per function with the points side by side
 // (function n's value at point q at n stride + q), so that a kernel can
 // read one function at one point as a single number. Rows are formed four
-// points at a time straight from the run's factors, without transposes; the product of the x and y factors is formed once per (i, j)
-// and used for the Degree + 1 functions along z. Every value is the same
-// expression as for one function at one point: (Y X) Z for the value and
-// ((Y X') Z, (Y' X) Z, (Y X) Z') for the gradient.
+// points at a time straight from the run's factors, without transposes;
+// the product of the x and y factors is formed once per (i, j) and used
+// for the Degree + 1 functions along z. Every value is the same expression
+// as for one function at one point: (Y X) Z for the value and ((Y X') Z,
+// (Y' X) Z, (Y X) Z') for the gradient.
 #ifndef VELMORA_SOLVER_CELLFUNCTIONTABLE_H
 #define VELMORA_SOLVER_CELLFUNCTIONTABLE_H
 

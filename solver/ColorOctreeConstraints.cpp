@@ -29,10 +29,11 @@ namespace {
 
 enum class ConstraintTerms { value, gradient, both };
 
-// The work arrays of one builder call, sized for the largest node: the
-// points, the 1-D factors (and derivatives) per axis and local index, and
-// per point the weighted colour w c (per channel) and the weighted gradient
-// w G (per axis and channel).
+// The work arrays of one builder call: sized for the largest node, the
+// points and per point the weighted colour w c (per channel) and the
+// weighted gradient w G (per axis and channel); for one run of points at a
+// time, the 1-D factors (and derivatives) per axis and local index and the
+// function rows.
 template <int Degree, class Real, ConstraintTerms terms>
 class NodeIntegrator {
  public:

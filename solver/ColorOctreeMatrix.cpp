@@ -45,11 +45,11 @@ struct RowSlots {
   static constexpr int cellSlot(int n) { return slotOf(n / (K * K) + low, (n / K) % K + low, n % K + low); }
 };
 
-// The work arrays of one builder call, sized for the largest cell: the
-// points, the 1-D factors (and derivatives) per axis and local index, and
-// for one run of points at a time the rows of the cell functions' values
-// (or tangential gradients, x, y and z parts) over the cell's existing
-// functions.
+// The work arrays of one builder call: the points, sized for the largest
+// cell, and for one run of points at a time the 1-D factors (and
+// derivatives) per axis and local index and the rows of the cell
+// functions' values (or tangential gradients, x, y and z parts) over the
+// cell's existing functions.
 template <int Degree, class Real, MatrixTerms terms>
 class CellIntegrator {
  public:
