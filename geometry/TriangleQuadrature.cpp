@@ -84,6 +84,34 @@ double placeRule(const double (&table)[Count][3], const Point3<double>& a, const
   return doubledArea;
 }
 
+// The rule's columns u, v and w, each side by side, for loops that form
+// several points at once.
+struct RuleColumns24 {
+  double u[TriangleQuadrature24::pointCount];
+  double v[TriangleQuadrature24::pointCount];
+  double w[TriangleQuadrature24::pointCount];
+  RuleColumns24() {
+    for (int k = 0; k < TriangleQuadrature24::pointCount; ++k) {
+      u[k] = TriangleQuadrature24::table[k][0];
+      v[k] = TriangleQuadrature24::table[k][1];
+      w[k] = TriangleQuadrature24::table[k][2];
+    }
+  }
+};
+
+// placeRule and setWeights for the 24-point rule, component by component.
+void placeRule24SideBySide(const Point3<double>& a, const Point3<double>& e1, const Point3<double>& e2,
+                           double* __restrict x, double* __restrict y, double* __restrict z,
+                           double* __restrict w) {
+  static const RuleColumns24 columns;
+  constexpr int count = TriangleQuadrature24::pointCount;
+  const double doubledArea = std::sqrt(squaredLength(cross(e1, e2)));
+  for (int k = 0; k < count; k++) x[k] = (a.x + e1.x * columns.u[k]) + e2.x * columns.v[k];
+  for (int k = 0; k < count; k++) y[k] = (a.y + e1.y * columns.u[k]) + e2.y * columns.v[k];
+  for (int k = 0; k < count; k++) z[k] = (a.z + e1.z * columns.u[k]) + e2.z * columns.v[k];
+  for (int k = 0; k < count; k++) w[k] = (columns.w[k] * doubledArea) * 0.5;
+}
+
 }  // namespace
 
 TriangleQuadrature24& TriangleQuadrature24::setTriangle(const Point3<double>& a,
@@ -101,6 +129,16 @@ TriangleQuadrature24& TriangleQuadrature24::setTriangle(const Point3<float>& a,
   doubledArea = placeRule(table, a.as<double>(), (b - a).as<double>(), (c - a).as<double>(),
                           points, weights);
   return *this;
+}
+
+void TriangleQuadrature24::placeSideBySide(const Point3<double>& a, const Point3<double>& b,
+                                           const Point3<double>& c, double* x, double* y, double* z, double* w) {
+  placeRule24SideBySide(a, b - a, c - a, x, y, z, w);
+}
+
+void TriangleQuadrature24::placeSideBySide(const Point3<float>& a, const Point3<float>& b, const Point3<float>& c,
+                                           double* x, double* y, double* z, double* w) {
+  placeRule24SideBySide(a.as<double>(), (b - a).as<double>(), (c - a).as<double>(), x, y, z, w);
 }
 
 TriangleQuadrature32& TriangleQuadrature32::setTriangle(const Point3<double>& a,

@@ -27,6 +27,13 @@ struct TriangleQuadrature24 {
   // else is double.
   TriangleQuadrature24& setTriangle(const Point3<float>& a, const Point3<float>& b,
                                     const Point3<float>& c);
+
+  // The same points and weights as setTriangle gives, written side by side
+  // into x[k], y[k], z[k] and w[k] for the pointCount points k in rule order.
+  static void placeSideBySide(const Point3<double>& a, const Point3<double>& b, const Point3<double>& c,
+                              double* x, double* y, double* z, double* w);
+  static void placeSideBySide(const Point3<float>& a, const Point3<float>& b, const Point3<float>& c,
+                              double* x, double* y, double* z, double* w);
 };
 
 // The 32-point rule placed on one triangle; the caller stores a colour per

@@ -66,16 +66,35 @@ class CellPoints {
         }
       } else {
         const Triangle& t = tree_.triangles[i];
-        rule_.setTriangle(tree_.vertexPositions[static_cast<std::size_t>(t[0])],
-                          tree_.vertexPositions[static_cast<std::size_t>(t[1])],
-                          tree_.vertexPositions[static_cast<std::size_t>(t[2])]);
-        Point3<double> n;
-        if (withNormals_) n = tree_.triangleNormals[static_cast<std::size_t>(from)].template as<double>();
-        for (int k = 0; k < TriangleQuadrature24::pointCount; ++k) {
-          if (skipZeroWeight && rule_.weights[k] == 0) continue;
-          add(rule_.points[k], rule_.weights[k], from);
-          if (withNormals_)
-            for (int axis = 0; axis < 3; ++axis) normal[axis][count - 1] = n[axis];
+        constexpr int rulePoints = TriangleQuadrature24::pointCount;
+        // The rule goes straight into the arrays; points of weight 0, when
+        // left out, are then squeezed out in order.
+        const std::size_t first = count;
+        TriangleQuadrature24::placeSideBySide(tree_.vertexPositions[static_cast<std::size_t>(t[0])],
+                                              tree_.vertexPositions[static_cast<std::size_t>(t[1])],
+                                              tree_.vertexPositions[static_cast<std::size_t>(t[2])],
+                                              position[0].data() + first, position[1].data() + first,
+                                              position[2].data() + first, weight.data() + first);
+        std::size_t kept = rulePoints;
+        bool zeroWeight = false;
+        if (skipZeroWeight)
+          for (int k = 0; k < rulePoints; ++k) zeroWeight |= weight[first + static_cast<std::size_t>(k)] == 0;
+        if (zeroWeight) {
+          kept = 0;
+          for (int k = 0; k < rulePoints; ++k) {
+            const std::size_t at = first + static_cast<std::size_t>(k);
+            if (weight[at] == 0) continue;
+            const std::size_t to = first + kept++;
+            for (int axis = 0; axis < 3; ++axis) position[axis][to] = position[axis][at];
+            weight[to] = weight[at];
+          }
+        }
+        count = first + kept;
+        for (std::size_t p = first; p < count; ++p) source[p] = from;
+        if (withNormals_) {
+          const Point3<double> n = tree_.triangleNormals[static_cast<std::size_t>(from)].template as<double>();
+          for (int axis = 0; axis < 3; ++axis)
+            for (std::size_t p = first; p < count; ++p) normal[axis][p] = n[axis];
         }
       }
     }
@@ -100,7 +119,6 @@ class CellPoints {
 
   const ColorOctree<Degree, Real>& tree_;
   bool withNormals_;
-  TriangleQuadrature24 rule_;
 };
 
 #endif

@@ -185,3 +185,38 @@ TEST(TriangleQuadrature32, WeightedSumUsesTheTableWeights) {
   EXPECT_NEAR(integral.y, expected.y, 1e-13);
   EXPECT_NEAR(integral.z, expected.z, 1e-13);
 }
+
+// The side-by-side placement gives setTriangle's points and weights bit for
+// bit, from double and from float corners, for ordinary triangles and a
+// degenerate one (all weights 0).
+TEST(TriangleQuadrature24, SideBySidePlacementGivesTheBitsOfSetTriangle) {
+  struct Case {
+    P a, b, c;
+    bool degenerate;
+  };
+  const Case cases[] = {
+      {P(0.1, 0.2, 0.3), P(0.9, 0.25, 0.35), P(0.2, 0.8, 0.6), false},
+      {P(-3.5, 1e-3, 7.25), P(1e5, -2.0, 0.125), P(0.3, 0.7, -1e-7), false},
+      {P(0.5, 0.5, 0.5), P(0.625, 0.625, 0.625), P(0.75, 0.75, 0.75), true},
+  };
+  for (const Case& t : cases) {
+    for (bool fromFloat : {false, true}) {
+      TriangleQuadrature24 rule;
+      double x[24], y[24], z[24], w[24];
+      if (fromFloat) {
+        rule.setTriangle(t.a.as<float>(), t.b.as<float>(), t.c.as<float>());
+        TriangleQuadrature24::placeSideBySide(t.a.as<float>(), t.b.as<float>(), t.c.as<float>(), x, y, z, w);
+      } else {
+        rule.setTriangle(t.a, t.b, t.c);
+        TriangleQuadrature24::placeSideBySide(t.a, t.b, t.c, x, y, z, w);
+      }
+      for (int k = 0; k < 24; k++) {
+        EXPECT_EQ(bitsOf(x[k]), bitsOf(rule.points[k].x)) << k;
+        EXPECT_EQ(bitsOf(y[k]), bitsOf(rule.points[k].y)) << k;
+        EXPECT_EQ(bitsOf(z[k]), bitsOf(rule.points[k].z)) << k;
+        EXPECT_EQ(bitsOf(w[k]), bitsOf(rule.weights[k])) << k;
+        EXPECT_EQ(w[k] == 0, t.degenerate) << k;
+      }
+    }
+  }
+}
