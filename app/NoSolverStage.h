@@ -1,5 +1,6 @@
 // The --noSolver road: the scans' per-triangle colour functions evaluated
-// at the triangle corners and written as they are (clamped to [0, 255]).
+// at the triangle corners and written as they are (clamped to [0, 255]);
+// triangles that no scan sees have the zero function, black.
 #ifndef VELMORA_APP_NOSOLVERSTAGE_H
 #define VELMORA_APP_NOSOLVERSTAGE_H
 
@@ -16,7 +17,8 @@ bool colorWithoutSolve(const PreparedMesh& mesh, const RunSetup& setup) {
   std::vector<MeshVertex> output;
   {
     std::vector<LinearColorField<Real>> functions;
-    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
+    Sightings sightings;
+    if (!colorFunctionsFromScans(mesh, setup, functions, sightings)) return false;
     output = outputVertices(mesh);
     colorCornersFromFunctions(mesh, functions, output);
   }

@@ -4,24 +4,33 @@
 #define VELMORA_APP_SCANSTAGE_H
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/MeshStage.h"
 #include "app/RunSetup.h"
+#include "app/Sightings.h"
 #include "console/OptionTable.h"
 #include "io/ScanColors.h"
 
-// Fills `functions` from the scans. A run in which no scan could be used
-// would write a black mesh: then prints "No scan is listed in: %s; nothing is
-// written\n" (an empty scan list) or "None of the %d scans listed in %s could
-// be used; nothing is written\n" on standard error and returns false.
+// Fills `functions` from the scans and `sightings` with what they saw, and
+// reports the sightings (reportSightings). A run in which no scan could be
+// used would write a black mesh: then prints "No scan is listed in: %s;
+// nothing is written\n" (an empty scan list) or "None of the %d scans listed
+// in %s could be used; nothing is written\n" on standard error and returns
+// false; so it does, with its own message, when no scan sees any triangle.
 template <class Real>
 bool colorFunctionsFromScans(const PreparedMesh& mesh, const RunSetup& setup,
-                             std::vector<LinearColorField<Real>>& functions) {
+                             std::vector<LinearColorField<Real>>& functions, Sightings& sightings) {
+  std::vector<std::int32_t> chosenScans;
   const int used = readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames,
                                                mesh.cubeCorner, mesh.cubeEdge,
-                                               static_cast<double>(options::grazingFallOff.value), functions);
-  if (used > 0) return true;
+                                               static_cast<double>(options::grazingFallOff.value), functions,
+                                               &chosenScans);
+  if (used > 0) {
+    sightings = summarizeSightings(mesh, std::move(chosenScans));
+    return reportSightings(sightings, options::verbose.isSet, options::in.value.c_str());
+  }
   const char* list = options::scans.value.c_str();
   if (setup.scanNames.empty())
     std::fprintf(stderr, "No scan is listed in: %s; nothing is written\n", list);

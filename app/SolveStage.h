@@ -66,18 +66,19 @@ bool solutionFinite(const std::vector<Point3<Real>>& coefficients) {
   return true;
 }
 
-// What the constraint step hands on: the right-hand side, the mean input
-// colour and the total weight of the surface (computed once, also used for
-// the mean solved colour).
+// What the constraint step hands on: the right-hand side and, per group of
+// the tree's triangle groups (the mesh's parts, over their seen triangles),
+// the mean input colour and the weight of the surface (computed once, also
+// used for the mean solved colour).
 template <class Real>
 struct FitConstraints {
   DenseVector<Point3<Real>> rhs;
-  Point3<Real> meanInput;
-  Real totalWeight = 0;
+  std::vector<Point3<Real>> meanInputs;
+  std::vector<Real> weights;
 };
 
 // The colour functions restricted to their triangles' planes, the mean
-// input colour, and the right-hand side of the fit's terms. Releases the
+// input colours, and the right-hand side of the fit's terms. Releases the
 // functions (when only gradients are fitted, before their constraints are
 // built).
 template <int Degree, class Real>
@@ -90,8 +91,9 @@ FitConstraints<Real> setFitConstraints(ColorOctree<Degree, Real>& tree, const Pr
 
   FitConstraints<Real> fit;
   projectToTrianglePlanes(mesh, functions);
-  fit.totalWeight = tree.totalWeight();
-  fit.meanInput = tree.colorIntegral(functions) * (Real(1) / fit.totalWeight);
+  fit.weights = tree.groupWeights();
+  fit.meanInputs = tree.groupColorIntegrals(functions);
+  for (std::size_t g = 0; g < fit.weights.size(); ++g) fit.meanInputs[g] = fit.meanInputs[g] * (Real(1) / fit.weights[g]);
   std::vector<Point> constraints;
   if (terms == FitTerms::valueOnly) {
     tree.setValueConstraints(functions, depth, constraints, progress);
@@ -151,20 +153,50 @@ void recordSolverLines(bool verbose, std::vector<std::string>& headerComments, c
                 residualRatio(s.bNorm2, s.rNorm2));
 }
 
+// The shift of every mesh part's solved colour to its mean input colour,
+// both over the part's seen triangles: with the gradient term alone the fit
+// leaves each part's level free. Entry `parts.count` is the shift over the
+// whole seen surface, for vertices that no triangle uses. A part without
+// seen surface is not shifted.
+template <int Degree, class Real>
+std::vector<Point3<Real>> partShifts(ColorOctree<Degree, Real>& tree, const std::vector<Point3<Real>>& coefficients,
+                                     const FitConstraints<Real>& fit) {
+  using Point = Point3<Real>;
+  const std::vector<Point> solved = tree.groupSolutionIntegrals(coefficients, options::depth.value);
+  std::vector<Point> shifts(solved.size() + 1);
+  Point3<double> input, output;
+  double weight = 0;
+  for (std::size_t g = 0; g < solved.size(); ++g) {
+    if (fit.weights[g] == 0) continue;
+    shifts[g] = fit.meanInputs[g] - solved[g] * (Real(1) / fit.weights[g]);
+    input += fit.meanInputs[g].template as<double>() * static_cast<double>(fit.weights[g]);
+    output += solved[g].template as<double>();
+    weight += static_cast<double>(fit.weights[g]);
+  }
+  if (solved.size() == 1)
+    shifts[1] = shifts[0];
+  else if (weight > 0)
+    shifts.back() = ((input - output) * (1 / weight)).template as<Real>();
+  return shifts;
+}
+
 // The output vertices with the solved colour: evaluated at the vertices,
-// shifted to the mean input colour when the value weight is 0, clamped.
+// shifted per part to its mean input colour when the value weight is 0,
+// clamped. A part that no scan sees is black.
 template <int Degree, class Real>
 std::vector<MeshVertex> colorVertices(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh,
-                                      const std::vector<Point3<Real>>& coefficients, const FitConstraints<Real>& fit) {
+                                      const std::vector<Point3<Real>>& coefficients, const FitConstraints<Real>& fit,
+                                      const Sightings& sightings) {
   using Point = Point3<Real>;
   std::vector<Point> colors;
   tree.evaluateAtVertices(mesh.vertices, coefficients, colors);
-  Point shift;
-  if (options::vWeight.value == 0.0f)
-    shift = fit.meanInput -
-            tree.integrateSolution(coefficients, options::depth.value) * (Real(1) / fit.totalWeight);
+  std::vector<Point> shifts(static_cast<std::size_t>(sightings.parts.count) + 1);
+  if (options::vWeight.value == 0.0f) shifts = partShifts(tree, coefficients, fit);
   std::vector<MeshVertex> output = outputVertices(mesh);
   for (std::size_t i = 0; i < output.size(); ++i) {
+    const std::int32_t part = sightings.parts.ofVertex[i];
+    if (part >= 0 && !sightings.partSeen[static_cast<std::size_t>(part)]) continue;
+    const Point& shift = shifts[part >= 0 ? static_cast<std::size_t>(part) : shifts.size() - 1];
     const Point3<float> color = (colors[i] + shift).template as<float>();
     output[i][3] = color.x;
     output[i][4] = color.y;
@@ -183,9 +215,11 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
 
   const double constraintStart = platform::wallClockSeconds();
   FitConstraints<Real> fit;
+  Sightings sightings;
   {
     std::vector<LinearColorField<Real>> functions;
-    if (!colorFunctionsFromScans(mesh, setup, functions)) return false;
+    if (!colorFunctionsFromScans(mesh, setup, functions, sightings)) return false;
+    tree.triangleGroups = fitGroups(sightings);
     fit = setFitConstraints(tree, mesh, functions);
   }
   const double constraintTime = platform::wallClockSeconds() - constraintStart;
@@ -220,7 +254,7 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
     return false;
   }
 
-  const std::vector<MeshVertex> output = colorVertices(tree, mesh, coefficients, fit);
+  const std::vector<MeshVertex> output = colorVertices(tree, mesh, coefficients, fit, sightings);
   return writeOutputMesh(mesh, output, setup.headerComments);
 }
 

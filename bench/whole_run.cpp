@@ -171,14 +171,18 @@ void BM_WholeRun(benchmark::State& state) {
     clock.run("tree", [&] { buildColorTree(*tree, mesh, setup.headerComments); });
 
     std::vector<LinearColorField<Real>> functions;
+    Sightings sightings;
     bool colored = false;
-    clock.run("scans", [&] { colored = colorFunctionsFromScans(mesh, setup, functions); });
+    clock.run("scans", [&] { colored = colorFunctionsFromScans(mesh, setup, functions, sightings); });
     if (!colored) {
       state.SkipWithError("no scan could be used");
       return;
     }
     FitConstraints<Real> fit;
-    clock.run("constraints", [&] { fit = setFitConstraints(*tree, mesh, functions); });
+    clock.run("constraints", [&] {
+      tree->triangleGroups = fitGroups(sightings);
+      fit = setFitConstraints(*tree, mesh, functions);
+    });
 
     SparseMatrix<Real> matrix;
     clock.run("matrix", [&] { setFitMatrix(*tree, matrix); });
@@ -202,7 +206,7 @@ void BM_WholeRun(benchmark::State& state) {
     fit.rhs = DenseVector<Point>();
 
     std::vector<MeshVertex> output;
-    clock.run("evaluate", [&] { output = colorVertices(*tree, mesh, coefficients, fit); });
+    clock.run("evaluate", [&] { output = colorVertices(*tree, mesh, coefficients, fit, sightings); });
     bool written = false;
     clock.run("write", [&] { written = writeOutputMesh(mesh, output, setup.headerComments); });
     if (!written) state.SkipWithError("the output mesh could not be written");

@@ -34,7 +34,8 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
                                      const Point3<double>& cubeCorner, double cubeEdge,
                                      double grazingFallOff,
                                      const std::vector<RangeGrid<Real>>& grids,
-                                     std::vector<LinearColorField<Real>>& colorFunctions) {
+                                     std::vector<LinearColorField<Real>>& colorFunctions,
+                                     std::vector<std::int32_t>* chosenScans) {
   const XForm4x4<Real> cubeMap = unitCubeToMeshFrame<Real>(cubeCorner, cubeEdge);
 
   std::vector<PlacedGrid<Real>> placed(grids.size());
@@ -50,6 +51,7 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
   transforming.finish();
 
   colorFunctions.assign(triangles.size(), LinearColorField<Real>());
+  if (chosenScans) chosenScans->assign(triangles.size(), -1);
   std::vector<GridSample> samples(grids.size());
   LoopProgress setting(triangles.size(), "Setting Functions");
   for (std::size_t t = 0; t < triangles.size(); t++) {
@@ -68,6 +70,7 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
     }
     const int b = choice.chosen();
     if (b < 0) continue;
+    if (chosenScans) (*chosenScans)[t] = b;
 
     Point3<float> colors[3];
     bool allValid = true;
@@ -86,8 +89,8 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
 template void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>&,
                                               const std::vector<Triangle>&, const Point3<double>&,
                                               double, double, const std::vector<RangeGrid<float>>&,
-                                              std::vector<LinearColorField<float>>&);
+                                              std::vector<LinearColorField<float>>&, std::vector<std::int32_t>*);
 template void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>&,
                                               const std::vector<Triangle>&, const Point3<double>&,
                                               double, double, const std::vector<RangeGrid<double>>&,
-                                              std::vector<LinearColorField<double>>&);
+                                              std::vector<LinearColorField<double>>&, std::vector<std::int32_t>*);

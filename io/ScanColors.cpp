@@ -79,11 +79,13 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<std::string>& xFormNames,
                            const Point3<double>& cubeCorner, double cubeEdge,
                            double grazingFallOff,
-                           std::vector<LinearColorField<Real>>& colorFunctions) {
+                           std::vector<LinearColorField<Real>>& colorFunctions,
+                           std::vector<std::int32_t>* chosenScans) {
   if (!xFormNames.empty() && xFormNames.size() != scanNames.size()) {
     std::fprintf(stderr, "Scan count and transform count differ: %zu != %zu\n", scanNames.size(),
                  xFormNames.size());
     colorFunctions.assign(triangles.size(), LinearColorField<Real>());
+    if (chosenScans) chosenScans->assign(triangles.size(), -1);
     return 0;
   }
   int used = 0;
@@ -91,12 +93,12 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
     std::vector<ScanMesh> scans(scanNames.size());
     used = readScanMeshes<Real>(scanNames, xFormNames, scans);
     setColorFunctionsFromScanMeshes(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, scans,
-                                    colorFunctions);
+                                    colorFunctions, chosenScans);
   } else {
     std::vector<RangeGrid<Real>> grids(scanNames.size());
     used = readRangeGrids(scanNames, xFormNames, grids);
     setColorFunctionsFromRangeGrids(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, grids,
-                                    colorFunctions);
+                                    colorFunctions, chosenScans);
   }
   return used;
 }
@@ -104,8 +106,10 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
 template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
-                                    double, std::vector<LinearColorField<float>>&);
+                                    double, std::vector<LinearColorField<float>>&,
+                                    std::vector<std::int32_t>*);
 template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
-                                    double, std::vector<LinearColorField<double>>&);
+                                    double, std::vector<LinearColorField<double>>&,
+                                    std::vector<std::int32_t>*);

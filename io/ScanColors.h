@@ -11,6 +11,7 @@
 #ifndef VELMORA_IO_SCANCOLORS_H
 #define VELMORA_IO_SCANCOLORS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@
 // `xFormNames` must be empty or as long as `scanNames`; otherwise a message
 // is printed and every triangle gets the zero function.
 //
-// Returns the number of scans read and placed (not left out).
+// Returns the number of scans read and placed (not left out). When
+// `chosenScans` is given it gets, per triangle, the index in `scanNames` of
+// the scan chosen for it, or -1 where no scan sees the triangle.
 template <class Real>
 int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<Triangle>& triangles,
@@ -43,8 +46,12 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<std::string>& xFormNames,
                            const Point3<double>& cubeCorner, double cubeEdge,
                            double grazingFallOff,
-                           std::vector<LinearColorField<Real>>& colorFunctions);
+                           std::vector<LinearColorField<Real>>& colorFunctions,
+                           std::vector<std::int32_t>* chosenScans = nullptr);
 
+// The two paths below fill `chosenScans`, when given, as readScansAndSetColors
+// does.
+//
 // The range-grid path once the grids are read. A grid is sampled through the
 // inverse of its transform and its fitted raster projection; the direction
 // towards its scanner is from the triangle's centroid to the origin of the
@@ -55,7 +62,8 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
                                      const Point3<double>& cubeCorner, double cubeEdge,
                                      double grazingFallOff,
                                      const std::vector<RangeGrid<Real>>& grids,
-                                     std::vector<LinearColorField<Real>>& colorFunctions);
+                                     std::vector<LinearColorField<Real>>& colorFunctions,
+                                     std::vector<std::int32_t>* chosenScans = nullptr);
 
 // The scan-mesh path once the scans have their kd-trees and view
 // directions. A hit is the closest point on the scan to a triangle's
@@ -68,6 +76,7 @@ void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>& vertices,
                                      const std::vector<Triangle>& triangles,
                                      const Point3<double>& cubeCorner, double cubeEdge,
                                      double grazingFallOff, std::vector<ScanMesh>& scans,
-                                     std::vector<LinearColorField<Real>>& colorFunctions);
+                                     std::vector<LinearColorField<Real>>& colorFunctions,
+                                     std::vector<std::int32_t>* chosenScans = nullptr);
 
 #endif

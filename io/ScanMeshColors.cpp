@@ -52,9 +52,11 @@ void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>& vertices,
                                      const std::vector<Triangle>& triangles,
                                      const Point3<double>& cubeCorner, double cubeEdge,
                                      double grazingFallOff, std::vector<ScanMesh>& scans,
-                                     std::vector<LinearColorField<Real>>& colorFunctions) {
+                                     std::vector<LinearColorField<Real>>& colorFunctions,
+                                     std::vector<std::int32_t>* chosenScans) {
   const XForm4x4<Real> cubeMap = unitCubeToMeshFrame<Real>(cubeCorner, cubeEdge);
   colorFunctions.assign(triangles.size(), LinearColorField<Real>());
+  if (chosenScans) chosenScans->assign(triangles.size(), -1);
   std::vector<ScanProjection> hits(scans.size());
   LoopProgress setting(triangles.size(), "Setting Functions");
   for (std::size_t t = 0; t < triangles.size(); t++) {
@@ -73,6 +75,7 @@ void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>& vertices,
     }
     const int b = choice.chosen();
     if (b < 0) continue;
+    if (chosenScans) (*chosenScans)[t] = b;
 
     ScanMesh& scan = scans[b];
     BadGradientDetails details;
@@ -95,8 +98,8 @@ void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>& vertices,
 template void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>&,
                                               const std::vector<Triangle>&, const Point3<double>&,
                                               double, double, std::vector<ScanMesh>&,
-                                              std::vector<LinearColorField<float>>&);
+                                              std::vector<LinearColorField<float>>&, std::vector<std::int32_t>*);
 template void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>&,
                                               const std::vector<Triangle>&, const Point3<double>&,
                                               double, double, std::vector<ScanMesh>&,
-                                              std::vector<LinearColorField<double>>&);
+                                              std::vector<LinearColorField<double>>&, std::vector<std::int32_t>*);

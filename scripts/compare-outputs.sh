@@ -6,8 +6,9 @@
 # Builds the revision (in a detached git worktree under build/compare/, kept
 # for the next call) and the working tree as it is, uncommitted changes
 # included, both as release builds of the program alone. Then runs both over
-# three scenes: the bundled examples/scene and two written by make_example,
-# a larger one (58,800 triangles) and one seen by ten scans. Every scene is
+# four scenes: the bundled examples/scene and three written by make_example,
+# a larger one (58,800 triangles), one seen by ten scans, and a sphere alone
+# that its six scans see whole (a mesh of one part, every triangle seen). Every scene is
 # coloured in the four builds (default, --double, --primal, --primal
 # --double), on both integration paths (exact, --monteCarlo N) and in the
 # three fit modes (gradient term alone, the default; --gWeight 0, value term
@@ -94,12 +95,13 @@ makeScene() {  # folder, then make_example's six sizes
 }
 makeScene large 4 256 192 200 100 40
 makeScene scans 10 96 72 48 24 10
+makeScene sphere 6 96 72 48 24 10 sphere
 
 # --- Cases ----------------------------------------------------------------
 # One line per case: name|scene folder|depth|options.
 caseList() {
   local scene folder sceneDepth build path fit name
-  for scene in example:examples/scene:6 large:large:7 scans:scans:6; do
+  for scene in example:examples/scene:6 large:large:7 scans:scans:6 sphere:sphere:6; do
     IFS=: read -r name folder sceneDepth <<<"$scene"
     sceneDepth="${depth:-$sceneDepth}"
     for build in "dual-float:" "dual-double:--double" "primal-float:--primal" "primal-double:--primal --double"; do

@@ -45,6 +45,8 @@
 #include "solver/MultigridLevels.h"
 #include "solver/NodeBucketing.h"
 #include "solver/SparseMatrix.h"
+#include "solver/SurfaceItemIntegrals.h"
+#include "solver/TriangleGroups.h"
 
 template <int Degree, class Real>
 class ColorOctree {
@@ -94,6 +96,10 @@ class ColorOctree {
   std::vector<Triangle> triangles;
   // Per sample or clipped triangle: the index of its input triangle.
   std::vector<std::int32_t> sourceTriangle;
+  // The groups of the input triangles for the per-group integrals; items of
+  // a triangle in no group (one without colour evidence) also add nothing to
+  // the value term of the matrix. By default every triangle is in group 0.
+  TriangleGroups triangleGroups;
 
   // An empty tree: bare root, no basis, empty caches and arrays. Switches
   // the node allocator of Real on and resets it (every earlier node of that
@@ -151,6 +157,12 @@ class ColorOctree {
   // The summed weight of every item: sample normal lengths, or the clipped
   // triangles' edge cross-product lengths.
   Real totalWeight() const;
+  // The same three per group of triangleGroups, one entry per group, over
+  // the items whose source triangle is in that group. With the default
+  // groups each equals the one above, bit for bit.
+  std::vector<Point> groupSolutionIntegrals(const std::vector<Point>& coefficients, std::int32_t depth);
+  std::vector<Point> groupColorIntegrals(const std::vector<LinearColorField<Real>>& fields) const;
+  std::vector<Real> groupWeights() const;
 
   // The centre of a node's cell.
   static Point nodeCentre(const Node& node);
@@ -284,6 +296,9 @@ class ColorOctree {
   struct PolygonList;
   struct ClipPass;
 
+  std::vector<Point> integrateSolutionByGroup(const std::vector<Point>& coefficients, std::int32_t depth,
+                                              const TriangleGroups& groups);
+  SurfaceItems<Real> surfaceItems() const;
   // Ends the process with a message when D is not a depth the nodes can
   // hold (0 .. maxFinestDepth).
   static void requireFinestDepth(std::int32_t D);

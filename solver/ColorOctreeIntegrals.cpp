@@ -1,6 +1,8 @@
 // Integrals of the colour octree over its surface: of the solved field (over
 // the finest nodes that carry a function of their own), of the input colour
-// and of the surface measure (over every item).
+// and of the surface measure, over every item or per group of the items'
+// source triangles.
+#include <algorithm>
 #include <vector>
 
 #include "geometry/TriangleQuadrature.h"
@@ -11,6 +13,18 @@
 template <int Degree, class Real>
 Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Point>& coefficients,
                                                           std::int32_t depth) {
+  return integrateSolutionByGroup(coefficients, depth, TriangleGroups())[0];
+}
+
+template <int Degree, class Real>
+std::vector<Point3<Real>> ColorOctree<Degree, Real>::groupSolutionIntegrals(const std::vector<Point>& coefficients,
+                                                                            std::int32_t depth) {
+  return integrateSolutionByGroup(coefficients, depth, triangleGroups);
+}
+
+template <int Degree, class Real>
+std::vector<Point3<Real>> ColorOctree<Degree, Real>::integrateSolutionByGroup(
+    const std::vector<Point>& coefficients, std::int32_t depth, const TriangleGroups& groups) {
   const std::int32_t D = finestDepth(depth);
   const std::int32_t firstFunction = functionData.depthStart(D);
   const std::int32_t cells = std::int32_t(1) << D;
@@ -23,7 +37,11 @@ Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Poin
   double factor[blockWidth][3][maxPoints];
   TriangleQuadrature24 rule;
 
-  Point3<double> total;
+  // Per group, the node sums are formed apart and added to the group's
+  // total node by node; `touched` lists the groups of the current node.
+  const std::size_t groupCount = static_cast<std::size_t>(groups.count());
+  std::vector<Point3<double>> total(groupCount), nodeSum(groupCount);
+  std::vector<std::int32_t> touched;
   for (Node* node = &root; node; node = Node::nextInPreorder(&root, node)) {
     if (node->depth != D || node->data.functionIndex == -1 || node->data.itemStart == node->data.itemEnd) continue;
     const NeighborBlock3<Real>& block = neighborCache3.findNeighbors(node);
@@ -39,8 +57,9 @@ Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Poin
               cellPolynomial(functionData.functions[static_cast<std::size_t>(firstFunction + t)], 2 - o);
       }
 
-    Point3<double> nodeSum;
     for (std::int32_t item = node->data.itemStart; item < node->data.itemEnd; ++item) {
+      const std::int32_t group = groups.of(sourceTriangle[static_cast<std::size_t>(item)]);
+      if (group == TriangleGroups::none) continue;
       int n = 0;
       if (usePointSamples) {
         const Sample& sample = samples[static_cast<std::size_t>(item)];
@@ -91,22 +110,46 @@ Point3<Real> ColorOctree<Degree, Real>::integrateSolution(const std::vector<Poin
             const Point& c = coefficients[static_cast<std::size_t>(neighbor->data.functionIndex)];
             itemSum += c.template as<double>() * integral[ox][oy][oz];
           }
-      nodeSum += itemSum;
+      Point3<double>& sum = nodeSum[static_cast<std::size_t>(group)];
+      if (std::find(touched.begin(), touched.end(), group) == touched.end()) {
+        touched.push_back(group);
+        sum = Point3<double>();
+      }
+      sum += itemSum;
     }
-    total += nodeSum;
+    for (std::int32_t group : touched) total[static_cast<std::size_t>(group)] += nodeSum[static_cast<std::size_t>(group)];
+    touched.clear();
   }
-  return total.template as<Real>();
+  std::vector<Point> result;
+  result.reserve(groupCount);
+  for (const Point3<double>& t : total) result.push_back(t.template as<Real>());
+  return result;
 }
 
 template <int Degree, class Real>
 Point3<Real> ColorOctree<Degree, Real>::colorIntegral(const std::vector<LinearColorField<Real>>& fields) const {
-  return surfaceColorIntegral(SurfaceItems<Real>{usePointSamples, samples, vertexPositions, triangles, sourceTriangle},
-                              fields);
+  return surfaceColorIntegrals(surfaceItems(), TriangleGroups(), fields)[0];
 }
 
 template <int Degree, class Real>
 Real ColorOctree<Degree, Real>::totalWeight() const {
-  return surfaceTotalWeight(SurfaceItems<Real>{usePointSamples, samples, vertexPositions, triangles, sourceTriangle});
+  return surfaceWeights(surfaceItems(), TriangleGroups())[0];
+}
+
+template <int Degree, class Real>
+std::vector<Point3<Real>> ColorOctree<Degree, Real>::groupColorIntegrals(
+    const std::vector<LinearColorField<Real>>& fields) const {
+  return surfaceColorIntegrals(surfaceItems(), triangleGroups, fields);
+}
+
+template <int Degree, class Real>
+std::vector<Real> ColorOctree<Degree, Real>::groupWeights() const {
+  return surfaceWeights(surfaceItems(), triangleGroups);
+}
+
+template <int Degree, class Real>
+SurfaceItems<Real> ColorOctree<Degree, Real>::surfaceItems() const {
+  return SurfaceItems<Real>{usePointSamples, samples, vertexPositions, triangles, sourceTriangle};
 }
 
 #define VELMORA_INSTANTIATE_INTEGRALS(Degree, Real)                                                            \
@@ -114,6 +157,11 @@ Real ColorOctree<Degree, Real>::totalWeight() const {
                                                                      std::int32_t);                            \
   template Point3<Real> ColorOctree<Degree, Real>::colorIntegral(const std::vector<LinearColorField<Real>>&) \
       const;                                                                                                   \
-  template Real ColorOctree<Degree, Real>::totalWeight() const;
+  template Real ColorOctree<Degree, Real>::totalWeight() const;                                                \
+  template std::vector<Point3<Real>> ColorOctree<Degree, Real>::groupSolutionIntegrals(                         \
+      const std::vector<Point3<Real>>&, std::int32_t);                                                         \
+  template std::vector<Point3<Real>> ColorOctree<Degree, Real>::groupColorIntegrals(                            \
+      const std::vector<LinearColorField<Real>>&) const;                                                       \
+  template std::vector<Real> ColorOctree<Degree, Real>::groupWeights() const;
 
 VELMORA_FOR_EACH_COLOR_OCTREE_BUILD(VELMORA_INSTANTIATE_INTEGRALS)

@@ -67,9 +67,13 @@ class CellIntegrator {
 
   CellIntegrator(const Tree& tree, std::int32_t largestItemCount, double vWeight, double gWeight)
       : points(tree, largestItemCount, withGradient),
+        groups_(tree.triangleGroups),
+        maskValues_(withValue && tree.triangleGroups.anyWithoutGroup()),
         vWeight_(vWeight),
         gWeight_(gWeight),
-        wide_(lanes::hasWideLanes()) {}
+        wide_(lanes::hasWideLanes()) {
+    if (maskValues_) valueRoot_.resize(points.weight.size());
+  }
 
   // The cell block of node (owner of row f) over the cell functions whose
   // slots in row f are not empty: entries [n][m], m >= n, of those. Returns
@@ -118,11 +122,18 @@ class CellIntegrator {
   // Every pair sum runs over the points in order from 0, one run of points
   // after the other. V_n = ((by bx) bz) sqrt(w); G_n as in
   // CellFunctionRows::tangentialGradients. The square roots of the
-  // weights, then per run its factors, rows and sums.
+  // weights, then per run its factors, rows and sums. Points of a triangle
+  // in no group have a value root of 0: they add nothing to the value sums.
   template <class L>
   inline __attribute__((always_inline)) void sumRuns(int functions, std::size_t count) {
     double* weight = points.weight.data();
     for (std::size_t p = 0; p < count; ++p) weight[p] = std::sqrt(weight[p]);
+    const double* valueRoot = weight;
+    if (maskValues_) {
+      for (std::size_t p = 0; p < count; ++p)
+        valueRoot_[p] = groups_.of(points.source[p]) == TriangleGroups::none ? 0.0 : weight[p];
+      valueRoot = valueRoot_.data();
+    }
     for (std::size_t from = 0; from < count; from += run) {
       const std::size_t n = count - from < run ? count - from : run;
       // Whole vectors of points: the point arrays have that room.
@@ -130,7 +141,7 @@ class CellIntegrator {
       factors_.evaluate(basis_, points.position, from, whole, withGradient);
       const double* root = points.weight.data() + from;
       if (withValue) {
-        Rows::template values<L>(factors_, columns_, n, root, valueRows_, S);
+        Rows::template values<L>(factors_, columns_, n, valueRoot + from, valueRows_, S);
         PairSums::template add<L, false>(valueRows_, S, n, functions, valueSums_);
       }
       if (withGradient) {
@@ -147,6 +158,9 @@ class CellIntegrator {
     sumRuns<lanes::Wide>(functions, count);
   }
 
+  const TriangleGroups& groups_;
+  const bool maskValues_;
+  std::vector<double> valueRoot_;
   CellBasis<Degree> basis_;
   RunFactors<Degree, run> factors_;
   typename Rows::Columns columns_;

@@ -12,50 +12,65 @@ const Point3<Real>& corner(const SurfaceItems<Real>& items, const Triangle& t, i
 }  // namespace
 
 template <class Real>
-Point3<Real> surfaceColorIntegral(const SurfaceItems<Real>& items, const std::vector<LinearColorField<Real>>& fields) {
-  Point3<double> total;
-  const auto fieldOf = [&](std::size_t item) -> const LinearColorField<Real>& {
-    return fields[static_cast<std::size_t>(items.sourceTriangle[item])];
-  };
+std::vector<Point3<Real>> surfaceColorIntegrals(const SurfaceItems<Real>& items, const TriangleGroups& groups,
+                                                const std::vector<LinearColorField<Real>>& fields) {
+  std::vector<Point3<double>> totals(static_cast<std::size_t>(groups.count()));
   if (items.usePointSamples) {
     for (std::size_t i = 0; i < items.samples.size(); ++i) {
+      const std::int32_t source = items.sourceTriangle[i];
+      const std::int32_t group = groups.of(source);
+      if (group == TriangleGroups::none) continue;
       const SurfaceSample<Real>& sample = items.samples[i];
-      const Point3<double> colour = fieldOf(i).evaluate(sample.position).template as<double>();
-      total += colour * sampleWeight(sample);
+      const Point3<double> colour =
+          fields[static_cast<std::size_t>(source)].evaluate(sample.position).template as<double>();
+      totals[static_cast<std::size_t>(group)] += colour * sampleWeight(sample);
     }
   } else {
     TriangleQuadrature32 rule;
     for (std::size_t i = 0; i < items.triangles.size(); ++i) {
+      const std::int32_t source = items.sourceTriangle[i];
+      const std::int32_t group = groups.of(source);
+      if (group == TriangleGroups::none) continue;
       const Triangle& t = items.triangles[i];
       rule.setTriangle(corner(items, t, 0), corner(items, t, 1), corner(items, t, 2));
-      const LinearColorField<Real>& field = fieldOf(i);
+      const LinearColorField<Real>& field = fields[static_cast<std::size_t>(source)];
       for (int k = 0; k < TriangleQuadrature32::pointCount; ++k)
         rule.values[k] = field.evaluate(rule.points[k].template as<Real>()).template as<double>();
       const Point3<double> sum = TriangleQuadrature32::weightedSum(rule.values);
-      total += (sum * rule.doubledArea) * 0.5;
+      totals[static_cast<std::size_t>(group)] += (sum * rule.doubledArea) * 0.5;
     }
   }
-  return total.template as<Real>();
+  std::vector<Point3<Real>> result;
+  result.reserve(totals.size());
+  for (const Point3<double>& total : totals) result.push_back(total.template as<Real>());
+  return result;
 }
 
 template <class Real>
-Real surfaceTotalWeight(const SurfaceItems<Real>& items) {
-  double total = 0;
-  if (items.usePointSamples) {
-    for (const SurfaceSample<Real>& sample : items.samples) total += sampleWeight(sample);
-  } else {
-    for (const Triangle& t : items.triangles) {
+std::vector<Real> surfaceWeights(const SurfaceItems<Real>& items, const TriangleGroups& groups) {
+  std::vector<double> totals(static_cast<std::size_t>(groups.count()), 0.0);
+  const std::size_t count = items.usePointSamples ? items.samples.size() : items.triangles.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t group = groups.of(items.sourceTriangle[i]);
+    if (group == TriangleGroups::none) continue;
+    double weight;
+    if (items.usePointSamples) {
+      weight = sampleWeight(items.samples[i]);
+    } else {
+      const Triangle& t = items.triangles[i];
       const Point3<Real>& a = corner(items, t, 0);
       const Point3<Real> c = cross(corner(items, t, 1) - a, corner(items, t, 2) - a);
       const Real squared = (c.y * c.y + c.x * c.x) + c.z * c.z;
-      total += std::sqrt(static_cast<double>(squared));
+      weight = std::sqrt(static_cast<double>(squared));
     }
+    totals[static_cast<std::size_t>(group)] += weight;
   }
-  return static_cast<Real>(total);
+  return std::vector<Real>(totals.begin(), totals.end());
 }
 
-template Point3<float> surfaceColorIntegral(const SurfaceItems<float>&, const std::vector<LinearColorField<float>>&);
-template Point3<double> surfaceColorIntegral(const SurfaceItems<double>&,
-                                             const std::vector<LinearColorField<double>>&);
-template float surfaceTotalWeight(const SurfaceItems<float>&);
-template double surfaceTotalWeight(const SurfaceItems<double>&);
+template std::vector<Point3<float>> surfaceColorIntegrals(const SurfaceItems<float>&, const TriangleGroups&,
+                                                          const std::vector<LinearColorField<float>>&);
+template std::vector<Point3<double>> surfaceColorIntegrals(const SurfaceItems<double>&, const TriangleGroups&,
+                                                           const std::vector<LinearColorField<double>>&);
+template std::vector<float> surfaceWeights(const SurfaceItems<float>&, const TriangleGroups&);
+template std::vector<double> surfaceWeights(const SurfaceItems<double>&, const TriangleGroups&);

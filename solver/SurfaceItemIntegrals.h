@@ -11,6 +11,7 @@
 #include "geometry/LinearColorField.h"
 #include "geometry/MeshTypes.h"
 #include "geometry/Point3.h"
+#include "solver/TriangleGroups.h"
 
 // A view of a tree's items: the samples in sample mode, else the clipped
 // triangles over their vertex positions; sourceTriangle holds the input
@@ -34,15 +35,18 @@ double sampleWeight(const SurfaceSample<Real>& sample) {
   return std::sqrt((y * y + x * x) + z * z);
 }
 
-// The integral over every item of its source triangle's field (32-point rule
-// per triangle), summed in double and rounded to Real once.
+// Per group, the integral over its items of their source triangle's field
+// (32-point rule per triangle), summed in double in item order and rounded
+// to Real once. Items of triangles in no group add nothing.
 template <class Real>
-Point3<Real> surfaceColorIntegral(const SurfaceItems<Real>& items, const std::vector<LinearColorField<Real>>& fields);
+std::vector<Point3<Real>> surfaceColorIntegrals(const SurfaceItems<Real>& items, const TriangleGroups& groups,
+                                                const std::vector<LinearColorField<Real>>& fields);
 
-// The summed weight of every item, in double and rounded to Real once: the
-// sample weights, or the triangles' edge cross-product lengths (for float
-// corners the cross product and its squared length in float).
+// Per group, the summed weight of its items, in double in item order and
+// rounded to Real once: the sample weights, or the triangles' edge
+// cross-product lengths (for float corners the cross product and its
+// squared length in float). Items of triangles in no group add nothing.
 template <class Real>
-Real surfaceTotalWeight(const SurfaceItems<Real>& items);
+std::vector<Real> surfaceWeights(const SurfaceItems<Real>& items, const TriangleGroups& groups);
 
 #endif

@@ -469,3 +469,46 @@ TYPED_TEST(ColorMatrix, EmptyTreeAndTheProgressBar) {
 }
 
 }  // namespace
+
+// Points of triangles in no group add nothing to the value term and all
+// they add to the gradient term; the value matrices of two complementary
+// groupings sum to the value matrix of the whole surface.
+TYPED_TEST(ColorMatrix, GrouplessTrianglesAddOnlyToTheGradientTerm) {
+  using Tree = typename TestFixture::Tree;
+  using Real = typename TestFixture::Real;
+  platform::srand(31);
+  std::vector<SurfaceSample<Real>> samples;
+  std::vector<std::int32_t> sources;
+  systemtest::boxSamples(80, 0.0, 1.0, samples, sources);
+  auto tree = systemtest::sampleTree<Tree>(samples, sources, TestFixture::D, 0.0);
+  const std::int32_t sourceCount = sources.back() + 1;
+  const auto whole = TestFixture::build(*tree, TestFixture::D, 2, 3);
+  const auto gradientOnly = TestFixture::build(*tree, TestFixture::D, 0, 3);
+
+  tree->triangleGroups = TriangleGroups(std::vector<std::int32_t>(sourceCount, TriangleGroups::none), 1);
+  const auto none = TestFixture::build(*tree, TestFixture::D, 2, 3);
+  for (std::int32_t r = 0; r < none.value.lineCount; ++r)
+    for (std::int32_t k = 0; k < none.value.lineSizes[r]; ++k) EXPECT_EQ(none.value.entries[r][k].value, 0);
+  EXPECT_TRUE(systemtest::sameBits(none.gradient, whole.gradient));
+  EXPECT_TRUE(systemtest::sameBits(none.both, gradientOnly.both));
+
+  std::vector<std::int32_t> even(sourceCount), odd(sourceCount);
+  for (std::int32_t t = 0; t < sourceCount; ++t) {
+    even[t] = t % 2 == 0 ? 0 : TriangleGroups::none;
+    odd[t] = t % 2 == 1 ? 0 : TriangleGroups::none;
+  }
+  tree->triangleGroups = TriangleGroups(even, 1);
+  const auto a = TestFixture::build(*tree, TestFixture::D, 2, 3);
+  tree->triangleGroups = TriangleGroups(odd, 1);
+  const auto b = TestFixture::build(*tree, TestFixture::D, 2, 3);
+  double scale = 0;
+  for (std::int32_t r = 0; r < whole.value.lineCount; ++r)
+    for (std::int32_t k = 0; k < whole.value.lineSizes[r]; ++k)
+      scale = std::max(scale, std::fabs(static_cast<double>(whole.value.entries[r][k].value)));
+  ASSERT_GT(scale, 0);
+  for (std::int32_t r = 0; r < whole.value.lineCount; ++r)
+    for (std::int32_t k = 0; k < whole.value.lineSizes[r]; ++k)
+      EXPECT_NEAR(static_cast<double>(a.value.entries[r][k].value) + static_cast<double>(b.value.entries[r][k].value),
+                  static_cast<double>(whole.value.entries[r][k].value), this->tolerance() * 4 * scale)
+          << "(" << r << ", " << k << ")";
+}

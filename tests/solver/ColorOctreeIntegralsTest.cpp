@@ -299,3 +299,61 @@ TYPED_TEST(ColorOctreeIntegrals, SumsAreRoundedOnceAtTheEnd) {
 }
 
 }  // namespace
+
+// Per-group integrals: with the default groups they are the whole-surface
+// integrals bit for bit; with triangles split into two groups and a third
+// of them in none, each group integrates over its own triangles only.
+TYPED_TEST(ColorOctreeIntegrals, GroupIntegralsCoverTheirOwnTrianglesOnly) {
+  using Field = typename TestFixture::Field;
+  using Point = typename TypeParam::Point;
+  this->makeMesh(13);
+  const std::vector<Field> linear = this->randomLinearFields();
+  const std::size_t count = this->meshTriangles.size();
+  std::vector<std::int32_t> groupOf(count);
+  for (std::size_t t = 0; t < count; ++t) groupOf[t] = t % 3 == 0 ? TriangleGroups::none : std::int32_t(t % 3 - 1);
+
+  for (bool samples : {false, true}) {
+    SCOPED_TRACE(samples ? "samples" : "triangles");
+    if (samples)
+      this->buildSampleTree(0.0);
+    else
+      this->buildTriangleTree(0.0);
+    auto& tree = *this->tree;
+    const std::vector<Point> ones = this->ones();
+    EXPECT_EQ(tree.groupWeights(), std::vector<typename TypeParam::Real>{tree.totalWeight()});
+    EXPECT_EQ(tree.groupColorIntegrals(linear), std::vector<Point>{tree.colorIntegral(linear)});
+    EXPECT_EQ(tree.groupSolutionIntegrals(ones, TestFixture::depthOption),
+              std::vector<Point>{tree.integrateSolution(ones, TestFixture::depthOption)});
+
+    tree.triangleGroups = TriangleGroups(groupOf, 2);
+    const auto weights = tree.groupWeights();
+    const auto colours = tree.groupColorIntegrals(linear);
+    const auto solved = tree.groupSolutionIntegrals(ones, TestFixture::depthOption);
+    ASSERT_EQ(weights.size(), 2u);
+    ASSERT_EQ(colours.size(), 2u);
+    ASSERT_EQ(solved.size(), 2u);
+    for (std::int32_t g = 0; g < 2; ++g) {
+      // The exact integrals over the group's own triangles.
+      const std::vector<Triangle> all = this->meshTriangles;
+      std::vector<Field> fields;
+      this->meshTriangles.clear();
+      for (std::size_t t = 0; t < count; ++t)
+        if (groupOf[t] == g) {
+          this->meshTriangles.push_back(all[t]);
+          fields.push_back(linear[t]);
+        }
+      const double area = this->meshDoubledArea();
+      const Point3<double> exact = this->exactColorIntegral(fields);
+      this->meshTriangles = all;
+      double scale = 0;
+      for (int c = 0; c < 3; ++c) scale = std::fmax(scale, std::fabs(exact[c]));
+      const double weight = static_cast<double>(weights[static_cast<std::size_t>(g)]);
+      EXPECT_NEAR(weight, area, TestFixture::tolerance * area) << "group " << g;
+      this->expectRelativelyNear(colours[static_cast<std::size_t>(g)].template as<double>(), exact,
+                                 scale + area * 200, TestFixture::tolerance * 4);
+      this->expectRelativelyNear(solved[static_cast<std::size_t>(g)].template as<double>(),
+                                 Point3<double>(weight, weight, weight), weight, TestFixture::tolerance * 2);
+    }
+    tree.triangleGroups = TriangleGroups();
+  }
+}

@@ -231,4 +231,29 @@ Scene defaultScene(int scannerCount, int width, int height) {
   return scene;
 }
 
+Scene sphereScene(int scannerCount, int width, int height) {
+  Scene scene = defaultScene(0, width, height);
+  scene.box.reset();
+  static const double gains[] = {1.0, 0.8, 1.15, 0.9, 1.05, 0.85};
+  static const Vec3 axes[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (int i = 0; i < scannerCount; ++i) {
+    Scanner s;
+    if (i < 6) {
+      s.position = axes[i] * 6.0;
+    } else {
+      const double azimuth = 2 * kPi * (i - 6) / 7 + 0.3;
+      s.position = normalized(Vec3{std::sin(azimuth), 0.5, std::cos(azimuth)}) * 6.0;
+    }
+    s.lookAt = {0, 0, 0};
+    // An up vector across the viewing direction.
+    if (std::fabs(s.position.y) > 1e-9 && std::fabs(s.position.x) < 1e-9 && std::fabs(s.position.z) < 1e-9)
+      s.up = {0, 0, 1};
+    s.width = width;
+    s.height = height;
+    s.gain = gains[i % 6];
+    scene.scanners.push_back(s);
+  }
+  return scene;
+}
+
 }  // namespace fixture

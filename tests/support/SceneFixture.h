@@ -112,6 +112,13 @@ struct Scene {
 // 1.0, 0.8, 1.15, 0.9, 1.05, 0.85 (so gain * colour stays below 255).
 Scene defaultScene(int scannerCount = 4, int width = 64, int height = 48);
 
+// A unit sphere at the origin alone, with the default scene's colour field,
+// and `scannerCount` scanners of width x height cells at distance 6 looking
+// at its centre: the first six along +z, -z, +x, -x, +y, -y (together they
+// see every point of the sphere), further ones between them; gains as in
+// defaultScene.
+Scene sphereScene(int scannerCount = 6, int width = 64, int height = 48);
+
 }  // namespace fixture
 
 #endif
