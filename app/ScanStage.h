@@ -22,14 +22,15 @@
 template <class Real>
 bool colorFunctionsFromScans(const PreparedMesh& mesh, const RunSetup& setup,
                              std::vector<LinearColorField<Real>>& functions, Sightings& sightings) {
-  std::vector<std::int32_t> chosenScans;
+  ScanSightings scans;
   const int used = readScansAndSetColors<Real>(mesh.vertices, mesh.triangles, setup.scanNames, setup.xFormNames,
                                                mesh.cubeCorner, mesh.cubeEdge,
                                                static_cast<double>(options::grazingFallOff.value), functions,
-                                               &chosenScans);
+                                               &scans);
   if (used > 0) {
-    sightings = summarizeSightings(mesh, std::move(chosenScans));
-    return reportSightings(sightings, options::verbose.isSet, options::in.value.c_str());
+    sightings = summarizeSightings(mesh, std::move(scans));
+    return reportSightings(sightings, options::verbose.isSet, options::in.value.c_str(), setup.scanNames,
+                           setup.xFormNames);
   }
   const char* list = options::scans.value.c_str();
   if (setup.scanNames.empty())

@@ -6,14 +6,19 @@
 #define VELMORA_APP_SIGHTINGS_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/MeshParts.h"
 #include "app/MeshStage.h"
+#include "io/ScanColors.h"
 #include "solver/TriangleGroups.h"
 
 struct Sightings {
   std::vector<std::int32_t> chosenScans;  // per triangle, -1 where no scan sees it
+  std::vector<char> scanUsable;           // per scan: read and placed
+  std::vector<std::int64_t> centroidsSeen;  // per scan: triangles whose centroid it sees
+  std::vector<std::int64_t> chosenBy;     // per scan: triangles that chose it
   MeshParts parts;
   std::vector<char> partSeen;             // per part: some triangle of it is seen
   std::int64_t unseenTriangles = 0;
@@ -23,14 +28,18 @@ struct Sightings {
   bool seen(std::size_t triangle) const { return chosenScans[triangle] >= 0; }
 };
 
-// Takes the chosen scans (one per triangle) and finds the parts and counts.
-Sightings summarizeSightings(const PreparedMesh& mesh, std::vector<std::int32_t> chosenScans);
+// Takes what the scans saw and finds the parts and counts.
+Sightings summarizeSightings(const PreparedMesh& mesh, ScanSightings scans);
 
-// Reports the sightings: when verbose, the unseen triangle count (when not
-// 0) and the part count (when more than 1) on standard output; a warning on
-// standard error when more than half of the surface is unseen. When no
-// triangle is seen, prints the failure on standard error and returns false.
-bool reportSightings(const Sightings& sightings, bool verbose, const char* meshName);
+// Reports the sightings: when verbose, the triangles chosen per scan, the
+// unseen triangle count (when not 0) and the part count (when more than 1)
+// on standard output; on standard error each usable scan that sees no part
+// of the mesh or colours none of it (named, with its transform file, or
+// --xForms when there is none), and a warning when more than half of the
+// surface is unseen. When no triangle is seen, prints the failure on
+// standard error and returns false.
+bool reportSightings(const Sightings& sightings, bool verbose, const char* meshName,
+                     const std::vector<std::string>& scanNames, const std::vector<std::string>& xFormNames);
 
 // The groups of the fit's per-part integrals: each seen triangle in the
 // group of its part, unseen ones in none. The default (every triangle in

@@ -2,10 +2,16 @@
 // paths and in both real types: a sphere meshed with 499,142 triangles, seen
 // by up to ten scanners round it, each a 500 x 500 range grid (or the scan
 // mesh made from that grid, with its kd-tree). The scan count is the
-// argument, so the figures show how the time per triangle grows with it.
+// first argument, so the figures show how the time per triangle grows with
+// it; the second is the order in which the triangles are visited (0: in a
+// spatial order, the program's; 1: in file order), with the same results;
+// the third is the mesh's file order (0: ring by ring round the sphere; 1:
+// the same triangles shuffled, as in meshes merged from many pieces).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/TransformPoint.h"
@@ -66,6 +72,21 @@ const SphereMesh& sphereMesh() {
     return m;
   }();
   return mesh;
+}
+
+// The same triangles in a random order (a fixed one).
+const SphereMesh& shuffledSphereMesh() {
+  static const SphereMesh mesh = [] {
+    SphereMesh m = sphereMesh();
+    std::mt19937 random(7);
+    std::shuffle(m.triangles.begin(), m.triangles.end(), random);
+    return m;
+  }();
+  return mesh;
+}
+
+const SphereMesh& meshOf(const benchmark::State& state) {
+  return state.range(2) == 0 ? sphereMesh() : shuffledSphereMesh();
 }
 
 // Scanner k of ten: at distance 4 from the origin, looking at it; its frame
@@ -166,6 +187,10 @@ std::vector<ScanMesh>& scanMeshes() {
   return all;
 }
 
+TriangleOrder orderOf(const benchmark::State& state) {
+  return state.range(1) == 0 ? TriangleOrder::spatial : TriangleOrder::file;
+}
+
 void perTriangle(benchmark::State& state, std::size_t triangles) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles));
   state.counters["per_triangle"] =
@@ -175,13 +200,13 @@ void perTriangle(benchmark::State& state, std::size_t triangles) {
 
 template <class Real>
 void BM_ColorsFromRangeGrids(benchmark::State& state) {
-  const SphereMesh& mesh = sphereMesh();
+  const SphereMesh& mesh = meshOf(state);
   const std::vector<RangeGrid<Real>> chosen(grids<Real>().begin(),
                                             grids<Real>().begin() + state.range(0));
   std::vector<LinearColorField<Real>> functions;
   for (auto _ : state) {
     setColorFunctionsFromRangeGrids(mesh.vertices, mesh.triangles, kCubeCorner, kCubeEdge, 2.0, chosen,
-                                    functions);
+                                    functions, nullptr, orderOf(state));
     benchmark::DoNotOptimize(functions.data());
   }
   perTriangle(state, mesh.triangles.size());
@@ -189,7 +214,7 @@ void BM_ColorsFromRangeGrids(benchmark::State& state) {
 
 template <class Real>
 void BM_ColorsFromScanMeshes(benchmark::State& state) {
-  const SphereMesh& mesh = sphereMesh();
+  const SphereMesh& mesh = meshOf(state);
   std::vector<ScanMesh>& all = scanMeshes();
   // The first n scans, in place (a scan mesh cannot be copied).
   std::vector<ScanMesh> chosen(static_cast<std::size_t>(state.range(0)));
@@ -197,7 +222,7 @@ void BM_ColorsFromScanMeshes(benchmark::State& state) {
   std::vector<LinearColorField<Real>> functions;
   for (auto _ : state) {
     setColorFunctionsFromScanMeshes(mesh.vertices, mesh.triangles, kCubeCorner, kCubeEdge, 2.0, chosen,
-                                    functions);
+                                    functions, nullptr, orderOf(state));
     benchmark::DoNotOptimize(functions.data());
   }
   for (std::size_t k = 0; k < chosen.size(); k++) std::swap(chosen[k], all[k]);
@@ -205,13 +230,13 @@ void BM_ColorsFromScanMeshes(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_ColorsFromRangeGrids, float)
-    ->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->ArgsProduct({{1, 2, 5, 10}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_TEMPLATE(BM_ColorsFromRangeGrids, double)
-    ->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->ArgsProduct({{1, 2, 5, 10}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_TEMPLATE(BM_ColorsFromScanMeshes, float)
-    ->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->ArgsProduct({{1, 2, 5, 10}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_ColorsFromScanMeshes, double)
-    ->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->ArgsProduct({{1, 2, 5, 10}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

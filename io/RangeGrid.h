@@ -51,6 +51,13 @@ class RangeGrid {
   // after it in column and row filled, and all nine values are finite.
   GridSample sample(double column, double row) const;
 
+  // The sample spacing where sample(column, row) is taken: the shortest of
+  // the four edges between its four cells' positions, in the input mesh's
+  // frame (float differences, the lengths in double), so that one cell off
+  // the surface (a no-return point, an occluder's edge) does not widen it;
+  // 0 where no such four cells are filled.
+  double sampleSpacing(double column, double row) const;
+
  private:
   // The vertex of a cell, or null for an empty cell.
   const GridVertex* cellVertex(int column, int row) const;

@@ -1,6 +1,8 @@
 #include "io/ScanColors.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "console/OptionTable.h"
 #include "geometry/MeshTriangleArea.h"
@@ -22,36 +24,33 @@ void removeDegenerateTriangles(ScanMesh& scan) {
     }
 }
 
-// Returns the number of grids read and placed.
+// Sets usable[i] for every grid read and placed.
 template <class Real>
-int readRangeGrids(const std::vector<std::string>& scanNames,
-                   const std::vector<std::string>& xFormNames, std::vector<RangeGrid<Real>>& grids) {
-  int used = 0;
+void readRangeGrids(const std::vector<std::string>& scanNames, const std::vector<std::string>& xFormNames,
+                    std::vector<RangeGrid<Real>>& grids, std::vector<char>& usable) {
   LoopProgress reading(scanNames.size(), "Reading Grids");
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     const char* xFormName = xFormNames.empty() ? nullptr : xFormNames[i].c_str();
     if (grids[i].read(scanNames[i].c_str(), xFormName))
-      ++used;
+      usable[i] = 1;
     else
       std::fprintf(stderr, "Failed to read range grid %s: the scan is left out\n",
                    scanNames[i].c_str());
   }
   reading.finish();
-  return used;
 }
 
-// Returns the number of scans read.
+// Sets usable[i] for every scan read.
 template <class Real>
-int readScanMeshes(const std::vector<std::string>& scanNames,
-                   const std::vector<std::string>& xFormNames, std::vector<ScanMesh>& scans) {
-  int used = 0;
+void readScanMeshes(const std::vector<std::string>& scanNames, const std::vector<std::string>& xFormNames,
+                    std::vector<ScanMesh>& scans, std::vector<char>& usable) {
   LoopProgress reading(scanNames.size(), "Setting kD-tree");
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     ScanMesh& scan = scans[i];
     if (scan.read(scanNames[i]))
-      ++used;
+      usable[i] = 1;
     else
       std::fprintf(stderr, "Failed to read scan mesh %s: the scan is left out\n",
                    scanNames[i].c_str());
@@ -67,7 +66,6 @@ int readScanMeshes(const std::vector<std::string>& scanNames,
     scan.setViewDirection();
   }
   reading.finish();
-  return used;
 }
 
 }  // namespace
@@ -80,36 +78,38 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const Point3<double>& cubeCorner, double cubeEdge,
                            double grazingFallOff,
                            std::vector<LinearColorField<Real>>& colorFunctions,
-                           std::vector<std::int32_t>* chosenScans) {
+                           ScanSightings* sightings) {
   if (!xFormNames.empty() && xFormNames.size() != scanNames.size()) {
     std::fprintf(stderr, "Scan count and transform count differ: %zu != %zu\n", scanNames.size(),
                  xFormNames.size());
     colorFunctions.assign(triangles.size(), LinearColorField<Real>());
-    if (chosenScans) chosenScans->assign(triangles.size(), -1);
+    if (sightings) *sightings = ScanSightings{std::vector<std::int32_t>(triangles.size(), -1),
+                                              std::vector<char>(scanNames.size(), 0),
+                                              std::vector<std::int64_t>(scanNames.size(), 0)};
     return 0;
   }
-  int used = 0;
+  std::vector<char> usable(scanNames.size(), 0);
   if (options::useKD.isSet) {
     std::vector<ScanMesh> scans(scanNames.size());
-    used = readScanMeshes<Real>(scanNames, xFormNames, scans);
+    readScanMeshes<Real>(scanNames, xFormNames, scans, usable);
     setColorFunctionsFromScanMeshes(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, scans,
-                                    colorFunctions, chosenScans);
+                                    colorFunctions, sightings);
   } else {
     std::vector<RangeGrid<Real>> grids(scanNames.size());
-    used = readRangeGrids(scanNames, xFormNames, grids);
+    readRangeGrids(scanNames, xFormNames, grids, usable);
     setColorFunctionsFromRangeGrids(vertices, triangles, cubeCorner, cubeEdge, grazingFallOff, grids,
-                                    colorFunctions, chosenScans);
+                                    colorFunctions, sightings);
   }
+  const int used = static_cast<int>(std::count(usable.begin(), usable.end(), 1));
+  if (sightings) sightings->scanUsable = std::move(usable);
   return used;
 }
 
 template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
-                                    double, std::vector<LinearColorField<float>>&,
-                                    std::vector<std::int32_t>*);
+                                    double, std::vector<LinearColorField<float>>&, ScanSightings*);
 template int readScansAndSetColors(const std::vector<MeshVertex>&, const std::vector<Triangle>&,
                                     const std::vector<std::string>&,
                                     const std::vector<std::string>&, const Point3<double>&, double,
-                                    double, std::vector<LinearColorField<double>>&,
-                                    std::vector<std::int32_t>*);
+                                    double, std::vector<LinearColorField<double>>&, ScanSightings*);

@@ -5,9 +5,14 @@
 // unit-cube positions. The scans stay in the input mesh's frame; triangles
 // are carried there by the cube corner and edge (p -> p edge + corner).
 //
+// A scan sees a point only where its hit lies on the surface there, within
+// the tolerance of SightingTolerance.h: hits farther away are no sightings.
 // A triangle that no scan sees gets the zero function (black). A triangle
 // whose centroid is seen but one of whose corners is not gets the constant
 // colour of the centroid's hit.
+//
+// Triangles are visited in a spatial order (SpatialOrder.h); the results,
+// written by triangle index, do not depend on it.
 #ifndef VELMORA_IO_SCANCOLORS_H
 #define VELMORA_IO_SCANCOLORS_H
 
@@ -20,6 +25,18 @@
 #include "geometry/Point3.h"
 #include "io/RangeGrid.h"
 #include "io/ScanMesh.h"
+#include "io/SpatialOrder.h"
+
+// What the scans saw of the mesh.
+struct ScanSightings {
+  // Per triangle, the index of the scan chosen for it; -1 where no scan sees
+  // the triangle.
+  std::vector<std::int32_t> chosenScans;
+  // Per scan: whether it was read and placed (not left out).
+  std::vector<char> scanUsable;
+  // Per scan: the number of triangles whose centroid it sees.
+  std::vector<std::int64_t> centroidsSeen;
+};
 
 // Reads every scan, places it in the input mesh's frame by its transform
 // file (the i-th for the i-th scan; `xFormNames` empty when there are none)
@@ -37,8 +54,7 @@
 // is printed and every triangle gets the zero function.
 //
 // Returns the number of scans read and placed (not left out). When
-// `chosenScans` is given it gets, per triangle, the index in `scanNames` of
-// the scan chosen for it, or -1 where no scan sees the triangle.
+// `sightings` is given it is filled for the triangles and the scans.
 template <class Real>
 int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const std::vector<Triangle>& triangles,
@@ -47,10 +63,11 @@ int readScansAndSetColors(const std::vector<MeshVertex>& vertices,
                            const Point3<double>& cubeCorner, double cubeEdge,
                            double grazingFallOff,
                            std::vector<LinearColorField<Real>>& colorFunctions,
-                           std::vector<std::int32_t>* chosenScans = nullptr);
+                           ScanSightings* sightings = nullptr);
 
-// The two paths below fill `chosenScans`, when given, as readScansAndSetColors
-// does.
+// The two paths below fill, when given, the per-triangle choice and the
+// per-scan counts of `sightings` (not scanUsable). `order` is the order in
+// which they visit the triangles; the results do not depend on it.
 //
 // The range-grid path once the grids are read. A grid is sampled through the
 // inverse of its transform and its fitted raster projection; the direction
@@ -63,7 +80,8 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
                                      double grazingFallOff,
                                      const std::vector<RangeGrid<Real>>& grids,
                                      std::vector<LinearColorField<Real>>& colorFunctions,
-                                     std::vector<std::int32_t>* chosenScans = nullptr);
+                                     ScanSightings* sightings = nullptr,
+                                     TriangleOrder order = TriangleOrder::spatial);
 
 // The scan-mesh path once the scans have their kd-trees and view
 // directions. A hit is the closest point on the scan to a triangle's
@@ -77,6 +95,7 @@ void setColorFunctionsFromScanMeshes(const std::vector<MeshVertex>& vertices,
                                      const Point3<double>& cubeCorner, double cubeEdge,
                                      double grazingFallOff, std::vector<ScanMesh>& scans,
                                      std::vector<LinearColorField<Real>>& colorFunctions,
-                                     std::vector<std::int32_t>* chosenScans = nullptr);
+                                     ScanSightings* sightings = nullptr,
+                                     TriangleOrder order = TriangleOrder::spatial);
 
 #endif

@@ -214,10 +214,16 @@ TEST_F(DamagedInput, ANonFiniteVertexDoesNotLoseItsScan) {
                        "--depth", "4", "--noSolver"});
   };
   const std::string soundOut = scene->out("sound-one.ply"), poisonedOut = scene->out("poisoned-one.ply");
-  ASSERT_EQ(run(grid, soundOut).status, 0);
+  const auto soundResult = run(grid, soundOut);
+  ASSERT_EQ(soundResult.status, 0);
   const auto result = run(poisoned, poisonedOut);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  // Nothing about the scan; only what the sound scan's run says too: one
+  // scan sees less than half of the surface.
+  EXPECT_EQ(result.err.find(poisoned), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.rfind("Warning: no scan sees ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  EXPECT_EQ(soundResult.err.rfind("Warning: no scan sees ", 0), 0u) << soundResult.err;
 
   // Colours as from the sound scan (up to rounding, the fit having one cell
   // fewer), except round the poisoned vertex, which is never sampled.

@@ -95,7 +95,10 @@ TEST_F(EndToEnd, FailuresGiveAMessageAndAFailingStatus) {
   // A scan that cannot be read is reported and the run goes on with the others.
   const std::string list = scene->out("scans-with-missing.txt");
   testsupport::writeFile(list, scene->grids.scans[0] + "\n" + scene->out("gone.ply") + "\n");
-  const auto missingScan = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--noSolver"});
+  const std::string transforms = scene->out("xforms-with-missing.txt");
+  testsupport::writeFile(transforms, scene->grids.transforms[0] + "\n" + scene->grids.transforms[1] + "\n");
+  const auto missingScan =
+      runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--xForms", transforms, "--noSolver"});
   EXPECT_EQ(missingScan.status, 0) << missingScan.err;
   EXPECT_NE(missingScan.err.find(scene->out("gone.ply")), std::string::npos) << missingScan.err;
   EXPECT_TRUE(testsupport::fileExists(out));

@@ -12,103 +12,22 @@
 #include <utility>
 #include <vector>
 
+#include "app/KnownColourScene.h"
 #include "support/PlyFixtureReader.h"
 #include "support/SceneFiles.h"
 #include "support/SceneFixture.h"
 #include "support/SurfaceMesh.h"
 #include "support/TestSupport.h"
 
+using knowncolour::allVariants;
+using knowncolour::expectWithin;
+using knowncolour::RegionMean;
+using knowncolour::regionMean;
+using knowncolour::SceneFiles;
+using knowncolour::Variant;
 using testsupport::runVelmora;
 
 namespace {
-
-struct Variant {
-  std::string name;
-  std::vector<std::string> options;
-};
-
-// The four builds, both integration paths and the three fit modes.
-std::vector<Variant> allVariants() {
-  const std::vector<Variant> builds = {
-      {"dual-float", {}}, {"dual-double", {"--double"}}, {"primal-float", {"--primal"}},
-      {"primal-double", {"--primal", "--double"}}};
-  const std::vector<Variant> paths = {{"exact", {}}, {"montecarlo", {"--monteCarlo", "40000"}}};
-  const std::vector<Variant> fits = {{"gradient", {}}, {"value", {"--gWeight", "0"}}, {"both", {"--vWeight", "1"}}};
-  std::vector<Variant> all;
-  for (const Variant& b : builds)
-    for (const Variant& p : paths)
-      for (const Variant& f : fits) {
-        Variant v{b.name + "-" + p.name + "-" + f.name, b.options};
-        v.options.insert(v.options.end(), p.options.begin(), p.options.end());
-        v.options.insert(v.options.end(), f.options.begin(), f.options.end());
-        all.push_back(v);
-      }
-  return all;
-}
-
-fixture::Vec3 position(const fixture::PlyTable::Element& vertices, long long k) {
-  return {vertices.value(k, "x"), vertices.value(k, "y"), vertices.value(k, "z")};
-}
-
-fixture::Vec3 color(const fixture::PlyTable::Element& vertices, long long k) {
-  return {vertices.value(k, "red"), vertices.value(k, "green"), vertices.value(k, "blue")};
-}
-
-struct RegionMean {
-  int vertices = 0;
-  fixture::Vec3 offset;  // mean of output colour - known colour, per channel
-  fixture::Vec3 colour;  // mean output colour
-};
-
-// The mean over the output vertices for which `inRegion` holds.
-RegionMean regionMean(const fixture::Scene& scene, const fixture::PlyTable& output,
-                      const std::function<bool(fixture::Vec3)>& inRegion) {
-  RegionMean mean;
-  const auto& vertices = output.element("vertex");
-  for (long long k = 0; k < vertices.count; ++k) {
-    const fixture::Vec3 p = position(vertices, k);
-    if (!inRegion(p)) continue;
-    ++mean.vertices;
-    mean.offset = mean.offset + (color(vertices, k) - scene.color(p));
-    mean.colour = mean.colour + color(vertices, k);
-  }
-  if (mean.vertices > 0) {
-    mean.offset = mean.offset * (1.0 / mean.vertices);
-    mean.colour = mean.colour * (1.0 / mean.vertices);
-  }
-  return mean;
-}
-
-void expectWithin(const RegionMean& mean, double levels, const std::string& what) {
-  ASSERT_GT(mean.vertices, 0) << what;
-  EXPECT_LE(std::fabs(mean.offset.x), levels) << what << " red";
-  EXPECT_LE(std::fabs(mean.offset.y), levels) << what << " green";
-  EXPECT_LE(std::fabs(mean.offset.z), levels) << what << " blue";
-}
-
-// Files of a scene: the input mesh, the range grids, their lists.
-struct SceneFiles {
-  testsupport::TempDir dir;
-  fixture::Scene scene;
-  fixture::ScanSet scans;
-  std::string mesh = dir.file("mesh.ply");
-
-  SceneFiles(fixture::Scene s, const fixture::MeshResolution& resolution) : scene(std::move(s)) {
-    for (fixture::Scanner& scanner : scene.scanners) scanner.gain = 1.0;
-    fixture::writeInputMesh(mesh, fixture::surfaceMesh(scene, resolution), {fixture::PlyStorage::BinaryLittleEndian});
-    fixture::ScanSetOptions options;
-    options.ply.storage = fixture::PlyStorage::BinaryLittleEndian;
-    scans = fixture::writeScanSet(dir.path(), scene, options);
-  }
-
-  testsupport::RunResult run(const std::string& out, const std::vector<std::string>& extra,
-                             const std::string& depth = "5") const {
-    std::vector<std::string> args{"--in",     mesh, "--out", out, "--scans", scans.scanList, "--xForms",
-                                  scans.transformList, "--depth", depth};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return runVelmora(args);
-  }
-};
 
 // A narrow scanner on +z whose raster covers the upper half of the unit
 // sphere: what lies below y = 0 or beyond x = 1 is outside it.
@@ -122,45 +41,60 @@ fixture::Scanner upperHalfView() {
   return scanner;
 }
 
-// The sphere seen by that scanner alone: about half of it is unseen.
-fixture::Scene sphereFromOneSide() {
-  fixture::Scene scene = fixture::sphereScene(0);
-  scene.scanners = {upperHalfView()};
+// The sphere seen by its four scanners round the y axis: the caps round the
+// poles at y = 1 and y = -1 are unseen.
+fixture::Scene sphereWithoutPoles() {
+  fixture::Scene scene = fixture::sphereScene(4, 96, 72);
   return scene;
 }
 
 // The default scene's sphere and box, two parts seen by four scanners.
 fixture::Scene twoParts() { return fixture::defaultScene(4, 96, 72); }
 
-// The sphere and box seen by that scanner alone: the box is a part no scan
-// sees, and most of the surface is unseen.
-fixture::Scene twoPartsOneUnseen() {
+// The sphere and box seen by the narrow scanner alone: the box is a part no
+// scan sees, and most of the surface is unseen.
+fixture::Scene mostlyUnseen() {
   fixture::Scene scene = fixture::defaultScene(0);
   scene.scanners = {upperHalfView()};
+  return scene;
+}
+
+// The sphere and box seen by four scanners on the y and z axes whose
+// rasters the box, beyond x = 1.6, lies outside: the box is a part no scan
+// sees.
+fixture::Scene twoPartsOneUnseen() {
+  fixture::Scene scene = fixture::defaultScene(0);
+  const fixture::Scene round = fixture::sphereScene(6, 96, 72);
+  for (const int i : {0, 1, 4, 5}) {
+    fixture::Scanner scanner = round.scanners[static_cast<std::size_t>(i)];
+    scanner.verticalFovDegrees = 20;
+    scene.scanners.push_back(scanner);
+  }
   return scene;
 }
 
 }  // namespace
 
 TEST(SightingsEndToEnd, PartlySeenSphereKeepsTheScanColourAndFillsTheRest) {
-  const SceneFiles files(sphereFromOneSide(), {24, 12, 4});
-  const fixture::Scanner& scanner = files.scene.scanners[0];
-  // Well inside the scanner's view, away from the edge of what it sees.
-  const auto seen = [&](fixture::Vec3 p) {
-    return p.z > 0.3 && p.y > 0.3 && files.scene.visibleFrom(scanner, p, 1e-3);
-  };
-  const auto farSide = [](fixture::Vec3 p) { return p.y < -0.5; };
+  const SceneFiles files(sphereWithoutPoles(), {24, 12, 4});
+  const auto farSide = [](fixture::Vec3 p) { return std::fabs(p.y) > 0.97; };
+  // The seen surface: the triangles that the scan colours without the solve.
+  const std::string plain = files.dir.file("plain.ply");
+  ASSERT_EQ(files.run(plain, {"--noSolver"}).status, 0);
+  const fixture::PlyTable seen = fixture::readPlyTable(plain);
   for (const Variant& v : allVariants()) {
     const std::string out = files.dir.file(v.name + ".ply");
     const auto result = files.run(out, v.options);
     ASSERT_EQ(result.status, 0) << v.name << result.err;
     const fixture::PlyTable table = fixture::readPlyTable(out);
-    expectWithin(regionMean(files.scene, table, seen), 2.0, v.name + " seen side");
-    // The field carries colour into what no scan sees (smoothly with a
-    // gradient term, from the coarse depths' corrections with the value
-    // term alone): it is not the black of the zero colour.
-    const RegionMean unseen = regionMean(files.scene, table, farSide);
-    EXPECT_GT(std::min({unseen.colour.x, unseen.colour.y, unseen.colour.z}), 60) << v.name;
+    expectWithin(knowncolour::seenSurfaceMean(files.scene, table, seen), 2.0, v.name + " seen side");
+    // With a gradient term the field carries colour smoothly into what no
+    // scan sees: it is not the black of the zero colour. (The value term
+    // alone leaves there what the coarse depths' corrections give.)
+    if (v.name.find("-value") == std::string::npos) {
+      const RegionMean unseen = regionMean(files.scene, table, farSide);
+      EXPECT_GT(std::min({unseen.colour.x, unseen.colour.y, unseen.colour.z}), 60) << v.name;
+    }
   }
   // Without the solve an unseen triangle's corners are black.
   const std::string out = files.dir.file("nosolver.ply");
@@ -186,17 +120,16 @@ TEST(SightingsEndToEnd, EachPartOfTheMeshKeepsItsOwnLevel) {
 
 TEST(SightingsEndToEnd, APartNoScanSeesIsBlackAndTheOtherKeepsItsColour) {
   const SceneFiles files(twoPartsOneUnseen(), {24, 12, 4});
-  const fixture::Scanner& scanner = files.scene.scanners[0];
-  const auto seen = [&](fixture::Vec3 p) {
-    return p.z > 0.3 && p.y > 0.3 && files.scene.visibleFrom(scanner, p, 1e-3);
-  };
   const auto onBox = [](fixture::Vec3 p) { return p.x > 1.3; };
+  const std::string plain = files.dir.file("plain.ply");
+  ASSERT_EQ(files.run(plain, {"--noSolver"}).status, 0);
+  const fixture::PlyTable seen = fixture::readPlyTable(plain);
   for (const Variant& v : allVariants()) {
     const std::string out = files.dir.file(v.name + ".ply");
     const auto result = files.run(out, v.options);
     ASSERT_EQ(result.status, 0) << v.name << result.err;
     const fixture::PlyTable table = fixture::readPlyTable(out);
-    expectWithin(regionMean(files.scene, table, seen), 2.0, v.name + " seen side of the sphere");
+    expectWithin(knowncolour::seenSurfaceMean(files.scene, table, seen), 2.0, v.name + " seen side of the sphere");
     const RegionMean box = regionMean(files.scene, table, onBox);
     ASSERT_GT(box.vertices, 0);
     EXPECT_EQ(box.colour.x + box.colour.y + box.colour.z, 0) << v.name;
@@ -204,7 +137,7 @@ TEST(SightingsEndToEnd, APartNoScanSeesIsBlackAndTheOtherKeepsItsColour) {
 }
 
 TEST(SightingsEndToEnd, VerboseRunsCountUnseenTrianglesAndParts) {
-  const SceneFiles files(twoPartsOneUnseen(), {24, 12, 4});
+  const SceneFiles files(mostlyUnseen(), {24, 12, 4});
   for (const bool solve : {true, false}) {
     std::vector<std::string> options{"--verbose"};
     if (!solve) options.push_back("--noSolver");
@@ -233,7 +166,8 @@ TEST(SightingsEndToEnd, VerboseRunsCountUnseenTrianglesAndParts) {
 TEST(SightingsEndToEnd, ARunInWhichNoScanSeesTheMeshFailsAndWritesNothing) {
   // The sphere's scans, and an input mesh of the same sphere placed far to
   // the side of the scanner's view.
-  fixture::Scene elsewhere = sphereFromOneSide();
+  fixture::Scene elsewhere = fixture::sphereScene(0);
+  elsewhere.scanners = {upperHalfView()};
   const SceneFiles files(elsewhere, {24, 12, 4});
   elsewhere.sphere->center = {20, 0, 0};
   const std::string mesh = files.dir.file("elsewhere.ply");

@@ -2,13 +2,15 @@
 // field, seen by four scanners of different brightness. Usage:
 //   make_example <folder> [<scans> <grid width> <grid height>
 //                          <sphere segments> <sphere rings> <box divisions>
-//                          [sphere]]
+//                          [sphere] [meshes]]
 // writes <folder>/mesh.ply (the input mesh), <folder>/grid<i>.ply and
 // <folder>/grid<i>.xf (range grids and their transforms) and the lists
 // <folder>/grids.txt and <folder>/grid-xforms.txt, whose names include the
 // folder as given. The six numbers, all given or none, size a scene other
 // than the bundled one (4 160 120 64 32 12). With "sphere" after them the
-// scene is the sphere alone, seen whole by the scanners (at least six).
+// scene is the sphere alone, seen whole by the scanners (at least six);
+// with "meshes" the scans are coloured scan meshes (for --useKD), in their
+// scanners' frames, instead of range grids.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,11 +33,17 @@ int positiveNumber(const char* text, long limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sphereOnly = argc == 9 && std::string(argv[8]) == "sphere";
-  if (argc != 2 && argc != 8 && !sphereOnly) {
+  bool sphereOnly = false, scanMeshes = false, wordsKnown = true;
+  for (int k = 8; k < argc; ++k) {
+    const std::string word = argv[k];
+    sphereOnly = sphereOnly || word == "sphere";
+    scanMeshes = scanMeshes || word == "meshes";
+    wordsKnown = wordsKnown && (word == "sphere" || word == "meshes");
+  }
+  if ((argc != 2 && (argc < 8 || argc > 10)) || !wordsKnown) {
     std::fprintf(stderr,
                  "Usage: %s <folder> [<scans> <grid width> <grid height> <sphere segments> <sphere rings> <box "
-                 "divisions> [sphere]]\n",
+                 "divisions> [sphere] [meshes]]\n",
                  argv[0]);
     return 1;
   }
@@ -60,6 +68,7 @@ int main(int argc, char** argv) {
     fixture::ScanSetOptions options;
     options.ply.storage = fixture::PlyStorage::BinaryLittleEndian;
     options.stem = "grid";
+    if (scanMeshes) options.kind = fixture::ScanKind::ScanMesh;
     fixture::writeScanSet(folder, scene, options);
     std::printf("%zu vertices, %zu triangles, %zu scans in %s\n", mesh.vertices.size(), mesh.triangles().size(),
                 scene.scanners.size(), folder.c_str());
