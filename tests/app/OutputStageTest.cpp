@@ -69,7 +69,8 @@ TEST(OutputStage, AnOutputThatCannotBeCreatedIsReported) {
   options::out.value = dir.file("gone/out");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writeOutputMesh(mesh, outputVertices(mesh), {}));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create the output mesh: " + dir.file("gone/out") + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to create the output mesh: " + dir.file("gone/out.ply") + " (No such file or directory)\n");
   options::out.value = dir.file("out");
   EXPECT_TRUE(writeOutputMesh(mesh, outputVertices(mesh), {}));
   EXPECT_TRUE(testsupport::fileExists(dir.file("out.ply")));
