@@ -26,6 +26,15 @@ int renameFailsAndFilesStaySmall(const char*, const char*) {
   return -1;
 }
 
+// A prepared mesh of one triangle, written as ASCII.
+PreparedMesh oneTriangle() {
+  PreparedMesh mesh;
+  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
+  mesh.triangles = {meshtest::triangle(0, 1, 2)};
+  mesh.format = PLY_ASCII;
+  return mesh;
+}
+
 LinearColorField<double> constantField(double r, double g, double b) {
   LinearColorField<double> field;  // zero gradient; colour = -offset
   field.offset = Point3<double>(-r, -g, -b);
@@ -77,10 +86,7 @@ TEST(OutputStage, ClampLeavesInRangeAndNotANumberAlone) {
 // away after the set-up checks).
 TEST(OutputStage, AnOutputThatCannotBeCreatedIsReported) {
   testsupport::TempDir dir;
-  PreparedMesh mesh;
-  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
-  mesh.triangles = {meshtest::triangle(0, 1, 2)};
-  mesh.format = PLY_ASCII;
+  const PreparedMesh mesh = oneTriangle();
   const std::string given = options::out.value;
   options::out.value = dir.file("gone/out");
   testing::internal::CaptureStderr();
@@ -97,10 +103,7 @@ TEST(OutputStage, AnOutputThatCannotBeCreatedIsReported) {
 // the target may now be incomplete.
 TEST(OutputStage, ACopyIntoTheOutputThatFailsIsReported) {
   testsupport::TempDir dir;
-  PreparedMesh mesh;
-  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
-  mesh.triangles = {meshtest::triangle(0, 1, 2)};
-  mesh.format = PLY_ASCII;
+  const PreparedMesh mesh = oneTriangle();
   const std::string given = options::out.value;
   options::out.value = dir.file("out");
   testsupport::writeFile(dir.file("out.ply"), "earlier output\n");
