@@ -8,9 +8,11 @@
 #include "io/MeshReader.h"
 #include "io/MeshVertexProperties.h"
 #include "io/MidpointSubdivision.h"
+#include "io/PlyFile/PlyFile.h"
 
 bool readAndPrepareMesh(PreparedMesh& mesh) {
-  const std::string& path = options::in.value;
+  // Messages name the file as it is opened.
+  const std::string path = ply_file_name(options::in.value);
   PlyFormat format = PLY_ASCII;
   bool cornersFinite = true;
   if (!readTriangleMesh(path, mesh.vertices, mesh.triangles, inputMeshVertexProperties,

@@ -7,26 +7,40 @@
 #include "console/OptionTable.h"
 #include "io/PlyFile/PlyFile.h"
 #include "platform/FileSystem.h"
+#include "platform/OutputPlan.h"
+#include "platform/TemporaryOutputFile.h"
 
 bool outputCanBeCreated() {
   const std::string name = ply_file_name(options::out.value);
-  const std::string target = platform::replacementTarget(name);
-  const platform::FileKind kind = platform::fileKind(target);
-  if (kind == platform::FileKind::directory) {
-    std::fprintf(stderr, "Cannot create the output mesh %s: it is a folder\n", name.c_str());
-    return false;
+  const platform::OutputPlan plan = platform::planOutput(name);
+  const std::string reason = platform::errorText(plan.error);
+  switch (plan.problem) {
+    case platform::OutputProblem::none:
+      break;
+    case platform::OutputProblem::isFolder:
+      std::fprintf(stderr, "Cannot create the output mesh %s: it is a folder\n", name.c_str());
+      return false;
+    case platform::OutputProblem::notWritable:
+      std::fprintf(stderr, "Cannot create the output mesh %s: the file is not writable (%s)\n", name.c_str(),
+                   reason.c_str());
+      return false;
+    case platform::OutputProblem::folderUnusable:
+      std::fprintf(stderr, "Cannot create the output mesh %s: the folder %s does not exist or is not writable (%s)\n",
+                   name.c_str(), plan.temporaryFolder.c_str(), reason.c_str());
+      return false;
+    case platform::OutputProblem::linkLoop:
+    case platform::OutputProblem::unusableName:
+      std::fprintf(stderr, "Cannot create the output mesh %s: %s\n", name.c_str(), reason.c_str());
+      return false;
   }
-  if (kind != platform::FileKind::missing && !platform::fileWritable(target)) {
-    std::fprintf(stderr, "Cannot create the output mesh %s: the file is not writable\n", name.c_str());
-    return false;
-  }
-  const std::string folder = platform::folderOf(target);
-  if (kind != platform::FileKind::other && !platform::folderTakesNewFiles(folder)) {
-    std::fprintf(stderr, "Cannot create the output mesh %s: the folder %s does not exist or is not writable\n",
-                 name.c_str(), folder.c_str());
-    return false;
-  }
-  return true;
+  if (plan.way == platform::OutputWay::direct) return true;
+  // The temporary file is made and removed again, so that anything that
+  // keeps it from being made shows now rather than after the run's work.
+  const platform::TemporaryOutputFile trial(plan);
+  if (trial.stream()) return true;
+  std::fprintf(stderr, "Cannot create the output mesh %s: no temporary file can be created in %s (%s)\n",
+               name.c_str(), plan.temporaryFolder.c_str(), platform::errorText(trial.failure().error).c_str());
+  return false;
 }
 
 namespace {

@@ -5,10 +5,11 @@
 
 #include "app/RunSetup.h"
 
-// Before any file is read: the output (--out, ".ply" appended unless
-// present) is not a folder or a file that cannot be written, and the folder
-// it goes in exists and takes new files. Prints the reason on standard error
-// and returns false otherwise.
+// Before any file is read: the output (--out, completed as the PLY library
+// completes names) can be written: it is not a folder or a file that cannot
+// be written, a new file's folder exists and takes new files, and its
+// temporary file can be created (it is, and removed again). Prints the
+// reason on standard error and returns false otherwise.
 bool outputCanBeCreated();
 
 // After the lists are read: the output is not the same file (device and

@@ -4,6 +4,8 @@
 
 #include "console/OptionTable.h"
 #include "io/ColoredMeshWriter.h"
+#include "io/PlyFile/PlyFile.h"
+#include "platform/FileSystem.h"
 
 std::vector<MeshVertex> outputVertices(const PreparedMesh& mesh) {
   const float edge = static_cast<float>(mesh.cubeEdge);
@@ -48,10 +50,16 @@ template void colorCornersFromFunctions<double>(const PreparedMesh&, const std::
 bool writeOutputMesh(const PreparedMesh& mesh, const std::vector<MeshVertex>& output,
                      const std::vector<std::string>& headerComments) {
   const PlyFormat format = options::ascii.isSet ? PLY_ASCII : mesh.format;
-  if (!writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
-                                headerComments)) {
-    std::fprintf(stderr, "Failed to create the output mesh: %s\n", options::out.value.c_str());
-    return false;
-  }
-  return true;
+  platform::OutputFailure failure;
+  if (writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
+                               headerComments, &failure))
+    return true;
+  const std::string name = ply_file_name(options::out.value);
+  const std::string reason = platform::errorText(failure.error);
+  if (failure.targetChanged)
+    std::fprintf(stderr, "Failed to copy the finished output mesh into %s (%s); it may be incomplete\n",
+                 name.c_str(), reason.c_str());
+  else
+    std::fprintf(stderr, "Failed to create the output mesh: %s (%s)\n", name.c_str(), reason.c_str());
+  return false;
 }

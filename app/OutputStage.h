@@ -27,8 +27,9 @@ void colorCornersFromFunctions(const PreparedMesh& mesh, const std::vector<Linea
                                std::vector<MeshVertex>& output);
 
 // Writes the output mesh to --out, in ASCII with --ascii and otherwise in the
-// input's storage format, with the header comments. Prints a message on
-// standard error and returns false when the file cannot be created.
+// input's storage format, with the header comments. Prints a message with
+// the reason on standard error and returns false when the file cannot be
+// created or put in place.
 bool writeOutputMesh(const PreparedMesh& mesh, const std::vector<MeshVertex>& output,
                      const std::vector<std::string>& headerComments);
 

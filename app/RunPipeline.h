@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/CubeMargin.h"
+#include "app/FileNameChecks.h"
 #include "app/MeshStage.h"
 #include "app/NoSolverStage.h"
 #include "app/OutputChecks.h"
@@ -31,7 +32,7 @@ int runPipeline(int /*argc*/, char** argv) {
     return 1;
   }
   if (!settingsSupported(ColorOctree<Degree, Real>::finestDepth(std::int64_t{options::depth.value}))) return 1;
-  if (!outputCanBeCreated()) return 1;
+  if (!meshNamesGiven() || !outputCanBeCreated()) return 1;
   scaleValueWeight();
   if (!readLists(setup)) return 1;
   if (!outputOverwritesNoInput(setup)) return 1;

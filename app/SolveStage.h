@@ -18,6 +18,7 @@
 #include "app/ScanStage.h"
 #include "console/MemoryUsage.h"
 #include "console/OptionTable.h"
+#include "io/PlyFile/PlyFile.h"
 #include "platform/Platform.h"
 #include "solver/ColorOctree.h"
 #include "solver/DenseVector.h"
@@ -250,7 +251,7 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
   solved.solution = DenseVector<Point>();
   if (!solutionFinite(coefficients)) {
     std::fprintf(stderr, "The colour system's solution is not finite; %s is not written\n",
-                 options::out.value.c_str());
+                 ply_file_name(options::out.value).c_str());
     return false;
   }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "io/PlyFile/PlyFile.h"
-#include "platform/TemporaryOutputFile.h"
 
 namespace {
 
@@ -28,11 +27,15 @@ const PropertyDescription outputVertexProperties[6] = {
 
 int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
                              const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments) {
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+                             platform::OutputFailure* failure) {
   const char* elementNames[2] = {"vertex", "face"};
   platform::TemporaryOutputFile file(ply_file_name(fileName));
   PlyFile* ply = ply_open_output_stream(file.stream(), 2, elementNames, format);
-  if (!ply) return 0;
+  if (!ply) {
+    if (failure) *failure = file.failure();
+    return 0;
+  }
   // Messages of a write that fails name the output, not the temporary file.
   ply->fileName = ply_make_file_name(fileName.c_str());
 
@@ -58,5 +61,7 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
   // Closing flushes the rest; a close that fails ends the process, and the
   // temporary file goes with it.
   ply_dispose_file(ply);
-  return file.commit() ? 1 : 0;
+  if (file.commit()) return 1;
+  if (failure) *failure = file.failure();
+  return 0;
 }

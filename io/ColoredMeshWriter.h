@@ -8,6 +8,7 @@
 
 #include "geometry/MeshTypes.h"
 #include "io/PlyFile/PlyRecords.h"
+#include "platform/TemporaryOutputFile.h"
 
 // The output vertex properties: x, y, z as floats, and red, green, blue as
 // unsigned chars in the file from the colour floats (fields 3 to 5).
@@ -16,12 +17,14 @@ extern const PropertyDescription outputVertexProperties[6];
 // Writes the mesh (".ply" appended to the name unless present) in the given
 // storage format, with one "comment" line per text. Colours are truncated
 // toward zero; the caller keeps them within [0, 255]. The mesh goes to a
-// temporary file next to the output that takes the output's name only once
-// it is complete and closed, so a failed or interrupted write leaves a file
-// of that name as it was. Returns 1 when written, 0 when the file cannot be
-// created or put in place (no message).
+// temporary file that is put in place only once it is complete and closed
+// (platform/TemporaryOutputFile.h), so a failed or interrupted write leaves
+// a file of that name as it was. Returns 1 when written, 0 when the file
+// cannot be created or put in place (no message; the reason in `failure`
+// when given).
 int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
                              const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments);
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+                             platform::OutputFailure* failure = nullptr);
 
 #endif

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "console/OptionTable.h"
 #include "geometry/MeshTriangleArea.h"
 #include "geometry/TransformPoint.h"
 #include "io/LoopProgress.h"
+#include "io/PlyFile/PlyFile.h"
 #include "io/TransformFile.h"
 
 namespace {
@@ -32,11 +34,11 @@ void readRangeGrids(const std::vector<std::string>& scanNames, const std::vector
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     const char* xFormName = xFormNames.empty() ? nullptr : xFormNames[i].c_str();
-    if (grids[i].read(scanNames[i].c_str(), xFormName))
+    const std::string name = ply_file_name(scanNames[i]);  // as opened, for the messages
+    if (grids[i].read(name.c_str(), xFormName))
       usable[i] = 1;
     else
-      std::fprintf(stderr, "Failed to read range grid %s: the scan is left out\n",
-                   scanNames[i].c_str());
+      std::fprintf(stderr, "Failed to read range grid %s: the scan is left out\n", name.c_str());
   }
   reading.finish();
 }
@@ -49,11 +51,11 @@ void readScanMeshes(const std::vector<std::string>& scanNames, const std::vector
   for (std::size_t i = 0; i < scanNames.size(); i++) {
     reading.advance();
     ScanMesh& scan = scans[i];
-    if (scan.read(scanNames[i]))
+    const std::string name = ply_file_name(scanNames[i]);  // as opened, for the messages
+    if (scan.read(name))
       usable[i] = 1;
     else
-      std::fprintf(stderr, "Failed to read scan mesh %s: the scan is left out\n",
-                   scanNames[i].c_str());
+      std::fprintf(stderr, "Failed to read scan mesh %s: the scan is left out\n", name.c_str());
     removeDegenerateTriangles(scan);
     if (!xFormNames.empty()) {
       const XForm4x4<Real> transform = readScanMeshTransform<Real>(xFormNames[i].c_str());

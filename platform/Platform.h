@@ -4,8 +4,9 @@
 // time (saturating text-to-integer, x86 truncation of doubles).
 //
 // Everything host-specific lives in this folder (here, and the file services
-// of FileSystem.h and TemporaryOutputFile.h); the rest of the code calls only
-// these functions.
+// of FileSystem.h, OutputPlan.h, TemporaryOutputFile.h and the signal
+// handling of PendingRemoval.h); the rest of the code calls only these
+// functions.
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
 

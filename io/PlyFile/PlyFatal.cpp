@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,8 +26,13 @@ void ply_set_fatal_file_name(const char* name) { fatalFileName = name; }
 
 const char* ply_fatal_file_name() { return fatalFileName; }
 
-void ply_fatal(int status) {
-  if (fatalFileName) std::fprintf(stderr, "In PLY file: %s\n", fatalFileName);
+void ply_fatal(int status) { ply_fatal_because(status, 0); }
+
+void ply_fatal_because(int status, int error) {
+  if (fatalFileName && error != 0)
+    std::fprintf(stderr, "In PLY file: %s (%s)\n", fatalFileName, std::strerror(error));
+  else if (fatalFileName)
+    std::fprintf(stderr, "In PLY file: %s\n", fatalFileName);
   if (fatalHandler) fatalHandler(status);
   std::exit(status);
 }

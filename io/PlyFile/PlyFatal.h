@@ -3,7 +3,8 @@
 //
 // When the error concerns a file the library opened by name, the message is
 // followed by the line "In PLY file: <name>\n" (the name as opened, ".ply"
-// included).
+// included); after a failed write the line also gives the system's reason:
+// "In PLY file: <name> (<reason>)\n".
 #ifndef VELMORA_IO_PLYFILE_PLYFATAL_H
 #define VELMORA_IO_PLYFILE_PLYFATAL_H
 
@@ -16,6 +17,10 @@ PlyFatalHandler ply_set_fatal_handler(PlyFatalHandler handler);
 
 // Ends the process with the given status, after the handler if one is set.
 [[noreturn]] void ply_fatal(int status);
+
+// ply_fatal after a failed call of the system whose errno was `error` (0:
+// none known).
+[[noreturn]] void ply_fatal_because(int status, int error);
 
 // ply_fatal for an allocation that failed: memory that runs out is no fault
 // of the file, so PlyFatalThrows lets it end the process.

@@ -25,8 +25,11 @@
 
 // ---- Opening and closing ----
 
-// The file name with ".ply" appended unless it already ends in exactly
-// ".ply". The caller frees the result.
+// The name of the file the library opens for a name: the name as it is when
+// it ends in ".ply" in any mix of case (".PLY", ".Ply"), or when it names an
+// existing file that is neither a regular file nor a folder (a device such
+// as /dev/null, a pipe); else the name with ".ply" appended. The caller
+// frees the result.
 char* ply_make_file_name(const char* fileName);
 
 // The same as a string: the name of the file the library opens for a name.

@@ -1,4 +1,5 @@
 // Creating, opening and releasing PlyFile records.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,12 +176,13 @@ void ply_dispose_file(PlyFile* plyFile) {
   plyFile->fileName = nullptr;
   ply_release_file(plyFile);
   const bool closed = !stream || std::fclose(stream) == 0;
+  const int closeError = errno;
   std::free(buffer);
   if (!closed) {
     std::fprintf(stderr, "PLY ERROR: fwrite() failed -- aborting.\n");
     ply_set_fatal_file_name(name);
     try {
-      ply_fatal(1);
+      ply_fatal_because(1, closeError);
     } catch (...) {
       ply_set_fatal_file_name(nullptr);
       std::free(name);

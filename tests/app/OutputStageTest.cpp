@@ -1,14 +1,39 @@
 #include "app/OutputStage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <limits>
 
 #include "console/OptionTable.h"
 #include "io/MeshTestData.h"
+#include "platform/TemporaryOutputFile.h"
 #include "support/TestSupport.h"
 
 namespace {
+
+// A rename that fails as it does onto a mount point, and a file-size limit
+// that the copy into the target then runs into (and the captured message,
+// shorter, does not).
+constexpr rlim_t kSmallFileBytes = 512;
+int renameFailsAndFilesStaySmall(const char*, const char*) {
+  rlimit small{};
+  getrlimit(RLIMIT_FSIZE, &small);
+  small.rlim_cur = kSmallFileBytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  errno = EBUSY;
+  return -1;
+}
+
+// A prepared mesh of one triangle, written as ASCII.
+PreparedMesh oneTriangle() {
+  PreparedMesh mesh;
+  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
+  mesh.triangles = {meshtest::triangle(0, 1, 2)};
+  mesh.format = PLY_ASCII;
+  return mesh;
+}
 
 LinearColorField<double> constantField(double r, double g, double b) {
   LinearColorField<double> field;  // zero gradient; colour = -offset
@@ -61,17 +86,37 @@ TEST(OutputStage, ClampLeavesInRangeAndNotANumberAlone) {
 // away after the set-up checks).
 TEST(OutputStage, AnOutputThatCannotBeCreatedIsReported) {
   testsupport::TempDir dir;
-  PreparedMesh mesh;
-  mesh.vertices = {meshtest::vertexAt(0, 0, 0), meshtest::vertexAt(1, 0, 0), meshtest::vertexAt(0, 1, 0)};
-  mesh.triangles = {meshtest::triangle(0, 1, 2)};
-  mesh.format = PLY_ASCII;
+  const PreparedMesh mesh = oneTriangle();
   const std::string given = options::out.value;
   options::out.value = dir.file("gone/out");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writeOutputMesh(mesh, outputVertices(mesh), {}));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create the output mesh: " + dir.file("gone/out") + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to create the output mesh: " + dir.file("gone/out.ply") + " (No such file or directory)\n");
   options::out.value = dir.file("out");
   EXPECT_TRUE(writeOutputMesh(mesh, outputVertices(mesh), {}));
   EXPECT_TRUE(testsupport::fileExists(dir.file("out.ply")));
+  options::out.value = given;
+}
+
+// A copy into the target that fails (here at the file-size limit) says that
+// the target may now be incomplete.
+TEST(OutputStage, ACopyIntoTheOutputThatFailsIsReported) {
+  testsupport::TempDir dir;
+  const PreparedMesh mesh = oneTriangle();
+  const std::string given = options::out.value;
+  options::out.value = dir.file("out");
+  testsupport::writeFile(dir.file("out.ply"), "earlier output\n");
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const platform::RenameFunction previous = platform::setRenameFunction(renameFailsAndFilesStaySmall);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(writeOutputMesh(mesh, outputVertices(mesh), {std::string(2 * kSmallFileBytes, 'c')}));
+  const std::string message = testing::internal::GetCapturedStderr();
+  platform::setRenameFunction(previous);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_EQ(message, "Failed to copy the finished output mesh into " + dir.file("out.ply") +
+                         " (File too large); it may be incomplete\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("out.ply")).size(), kSmallFileBytes);
   options::out.value = given;
 }

@@ -1,7 +1,8 @@
 // Header reading and writing of the PLY library: file names, format lines,
 // elements and properties, comments and obj_info, malformed headers.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,17 +20,42 @@ using testsupport::TempDir;
 
 namespace {
 
-TEST(PlyFileName, AppendsSuffixUnlessNameEndsInExactlyDotPly) {
+// ".ply" is matched without regard to case; a device or a pipe keeps its
+// name, while a regular file or a folder without the suffix gets it.
+TEST(PlyFileName, AppendsSuffixUnlessNameEndsInDotPlyOrNamesADevice) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("plain"), "");
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir.file("null-link").c_str()), 0);
   const struct {
-    const char* given;
-    const char* used;
-  } cases[] = {{"mesh.PLY", "mesh.PLY.ply"}, {"a.ply", "a.ply"}, {"ply", "ply.ply"},
-               {".ply", ".ply"},             {"x.pl", "x.pl.ply"}, {"", ".ply"},
-               {"dir.ply/mesh", "dir.ply/mesh.ply"}};
+    std::string given;
+    std::string used;
+  } cases[] = {{"mesh.PLY", "mesh.PLY"},
+               {"mesh.Ply", "mesh.Ply"},
+               {"mesh.pLy", "mesh.pLy"},
+               {"a.ply", "a.ply"},
+               {"ply", "ply.ply"},
+               {"PLY", "PLY.ply"},
+               {".ply", ".ply"},
+               {".PLY", ".PLY"},
+               {"x.pl", "x.pl.ply"},
+               {"x.plyx", "x.plyx.ply"},
+               {"x_ply", "x_ply.ply"},
+               {"", ".ply"},
+               {"dir.ply/mesh", "dir.ply/mesh.ply"},
+               {"/dev/null", "/dev/null"},
+               {"/dev/zero", "/dev/zero"},
+               {dir.file("pipe"), dir.file("pipe")},
+               {dir.file("null-link"), dir.file("null-link")},
+               {dir.file("plain"), dir.file("plain.ply")},
+               {dir.file("folder"), dir.file("folder.ply")},
+               {dir.file("missing"), dir.file("missing.ply")}};
   for (const auto& c : cases) {
-    char* name = ply_make_file_name(c.given);
-    EXPECT_STREQ(name, c.used) << c.given;
+    char* name = ply_make_file_name(c.given.c_str());
+    EXPECT_STREQ(name, c.used.c_str()) << c.given;
     std::free(name);
+    EXPECT_EQ(ply_file_name(c.given), c.used) << c.given;
   }
 }
 

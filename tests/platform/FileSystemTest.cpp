@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/TestSupport.h"
@@ -48,4 +49,40 @@ TEST(FileSystem, KindsTargetsAndWritableFolders) {
   EXPECT_TRUE(platform::folderTakesNewFiles(dir.path()));
   EXPECT_FALSE(platform::folderTakesNewFiles(dir.file("f.ply")));
   EXPECT_FALSE(platform::folderTakesNewFiles(dir.file("none")));
+}
+
+// Links are followed to the file they lead to, also when it does not exist
+// yet; relative targets are taken from the link's own folder.
+TEST(FileSystem, ReplacementTargetsFollowLinksToFilesNotThereYet) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_symlink("real/missing.ply", dir.file("relative.ply"));
+  std::filesystem::create_symlink(dir.file("real/absent.ply"), dir.file("absolute.ply"));
+  std::filesystem::create_symlink("relative.ply", dir.file("chain.ply"));
+  std::filesystem::create_symlink("../real/deeper.ply", dir.file("real/up.ply"));
+  std::filesystem::create_symlink("self.ply", dir.file("self.ply"));
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("relative.ply"), dir.file("real/missing.ply")},
+      {dir.file("absolute.ply"), dir.file("real/absent.ply")},
+      {dir.file("chain.ply"), dir.file("real/missing.ply")},
+      {dir.file("real/up.ply"), dir.file("real/../real/deeper.ply")},
+  };
+  for (const auto& [link, target] : cases) EXPECT_EQ(platform::replacementTarget(link), target) << link;
+  EXPECT_FALSE(platform::replacementTarget(dir.file("self.ply")).has_value());
+}
+
+TEST(FileSystem, CopyingKeepsTheTargetFile) {
+  TempDir dir;
+  writeFile(dir.file("from"), "new contents\n");
+  writeFile(dir.file("to"), "older and longer contents\n");
+  const auto identity = platform::fileIdentity(dir.file("to"));
+  bool touched = false;
+  EXPECT_EQ(platform::copyContents(dir.file("from"), dir.file("to"), touched), 0);
+  EXPECT_TRUE(touched);
+  EXPECT_EQ(testsupport::readFile(dir.file("to")), "new contents\n");
+  EXPECT_EQ(platform::fileIdentity(dir.file("to")), identity);
+  EXPECT_EQ(platform::copyContents(dir.file("none"), dir.file("to"), touched), ENOENT);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(platform::copyContents(dir.file("from"), dir.file("none/to"), touched), ENOENT);
+  EXPECT_FALSE(touched);
 }

@@ -50,7 +50,8 @@ void limit(int resource, unsigned long long bytes) {
 
 }  // namespace
 
-RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits) {
+RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits,
+                     const std::function<bool()>& inChild) {
   TempDir scratch;
   const std::string outPath = scratch.file("stdout");
   const std::string errPath = scratch.file("stderr");
@@ -67,6 +68,7 @@ RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limi
     dup2(err, 2);
     limit(RLIMIT_AS, limits.addressSpaceBytes);
     limit(RLIMIT_FSIZE, limits.fileSizeBytes);
+    if (inChild && !inChild()) _exit(126);
     std::vector<char*> argv;
     std::string program = VELMORA_EXE;
     argv.push_back(program.data());

@@ -3,6 +3,7 @@
 #ifndef VELMORA_TESTS_SUPPORT_TESTSUPPORT_H
 #define VELMORA_TESTS_SUPPORT_TESTSUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,12 @@ struct RunLimits {
 };
 
 // Runs the velmora executable with the given arguments (no shell involved),
-// standard input closed, and returns its exit status and output.
-RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits = {});
+// standard input closed, and returns its exit status and output. `inChild`,
+// when given, runs in the child process just before the program starts (to
+// set up what the run should see); when it returns false the child ends with
+// status 126 instead.
+RunResult runVelmora(const std::vector<std::string>& args, const RunLimits& limits = {},
+                     const std::function<bool()>& inChild = {});
 
 // Captures what the calling process writes to standard output (file
 // descriptor 1, C stdio included) between construction and take().
