@@ -29,6 +29,7 @@ bool readAndPrepareMesh(PreparedMesh& mesh) {
   fitToUnitCube(mesh.vertices, static_cast<double>(options::scale.value), mesh.cubeCorner, mesh.cubeEdge);
   computeVertexNormals(mesh.vertices, mesh.triangles, true);
   removeTrianglesAtBadNormals(mesh.vertices, mesh.triangles);
+  if (!subdivisionsFit(mesh.vertices, mesh.triangles, options::subdivide.value)) return false;
   for (int pass = 0; pass < options::subdivide.value; ++pass) subdivideMidpoints(mesh.vertices, mesh.triangles);
   removeZeroAreaTriangles(mesh.vertices, mesh.triangles);
 

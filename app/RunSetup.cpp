@@ -26,6 +26,44 @@ bool requiredOptionsGiven() {
   return options::in.isSet && options::out.isSet && options::scans.isSet;
 }
 
+namespace {
+
+// The counts and the ranges the run can use; a count outside its range gives
+// no colours (no sweep or cycle of the solver), or no run at all.
+struct CountRange {
+  const cmdLineInt& option;
+  std::int32_t least;
+  const char* what;
+};
+
+// The weights and the cut-off the solve can use (see the limits in
+// RunSetup.h).
+struct FloatRange {
+  const cmdLineFloat& option;
+  double least;
+  double most;
+  const char* what;
+};
+
+bool countInRange(const CountRange& range) {
+  if (range.option.value >= range.least) return true;
+  std::fprintf(stderr, "Unsupported --%s %d: %s must be at least %d\n", range.option.name.c_str(),
+               range.option.value, range.what, range.least);
+  return false;
+}
+
+bool floatInRange(const FloatRange& range) {
+  // The limits as the float option values they stand for.
+  const double value = static_cast<double>(range.option.value);
+  const double least = static_cast<float>(range.least), most = static_cast<float>(range.most);
+  if (value >= least && value <= most) return true;
+  std::fprintf(stderr, "Unsupported --%s %g: %s must lie in [%g, %g]\n", range.option.name.c_str(), value,
+               range.what, range.least, range.most);
+  return false;
+}
+
+}  // namespace
+
 bool settingsSupported(std::int64_t finestDepth) {
   constexpr int kMaxFinestDepth = 14;
   if (finestDepth < 0 || finestDepth > kMaxFinestDepth) {
@@ -33,11 +71,12 @@ bool settingsSupported(std::int64_t finestDepth) {
                  options::depth.value, static_cast<long long>(finestDepth), kMaxFinestDepth);
     return false;
   }
-  if (options::iters.value < 0) {
-    std::fprintf(stderr, "Unsupported --iters %d: the iteration count must not be negative\n",
-                 options::iters.value);
-    return false;
-  }
+  const CountRange counts[] = {{options::iters, 1, "the number of solver iterations"},
+                               {options::cycles, 1, "the number of solver cycles"},
+                               {options::subdivide, 0, "the number of subdivision passes"},
+                               {options::monteCarlo, 0, "the number of integration samples"}};
+  for (const CountRange& range : counts)
+    if (!countInRange(range)) return false;
   if (!std::isfinite(options::scale.value) || !(options::scale.value > 0.0f)) {
     std::fprintf(stderr, "Unsupported --scale %f: the scale must be a finite number above 0\n",
                  static_cast<double>(options::scale.value));
@@ -58,6 +97,20 @@ bool settingsSupported(std::int64_t finestDepth) {
                    static_cast<double>(setting.option.value), setting.what);
       return false;
     }
+  const FloatRange ranges[] = {
+      {options::vWeight, 0.0, kLargestValueWeight, "the value weight"},
+      {options::gWeight, 0.0, kLargestGradientWeight, "the gradient weight"},
+      {options::cutOff, kSmallestCutOff, kLargestCutOff, "the cut-off"}};
+  for (const FloatRange& range : ranges)
+    if (!floatInRange(range)) return false;
+  const double vWeight = options::vWeight.value, gWeight = options::gWeight.value;
+  if (vWeight > 0 && gWeight > 0 && vWeight < static_cast<float>(kSmallestWeightRatio) * gWeight) {
+    std::fprintf(stderr,
+                 "Unsupported --vWeight %g with --gWeight %g: with both terms the value weight must be at "
+                 "least %g times the gradient weight (or 0, for the gradient term alone)\n",
+                 vWeight, gWeight, kSmallestWeightRatio);
+    return false;
+  }
   // The solver relaxes each depth ceil(iters * iMultiplier^j) times, the
   // factor formed in float one multiplication after another. The limit is
   // compared in double: as a float it would round up to 2^31.

@@ -20,6 +20,13 @@
 // status 1, before the mesh is changed.
 void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles);
 
+// True when `passes` passes over the mesh make no more vertices or
+// triangles than a 32-bit index can count (each pass adds one vertex per
+// edge and makes four triangles of each); else prints a message on standard
+// error naming the first pass that would not fit, and returns false. Costs
+// one sort of the edges, so that a run is refused before the first pass.
+bool subdivisionsFit(const std::vector<MeshVertex>& vertices, const std::vector<Triangle>& triangles, int passes);
+
 // Ends the process with status 1 and a message naming `what` when `count`
 // exceeds the largest 32-bit signed integer.
 void requireSubdivisionCountFits(std::int64_t count, const char* what);
