@@ -1,11 +1,14 @@
 #include "app/RunSetup.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/HeaderComments.h"
 #include "app/NameList.h"
 #include "console/OptionTable.h"
+#include "io/TransformFile.h"
 
 int foldVerbosity() {
   if (options::fullVerbose.isSet) options::verbose.isSet = true;
@@ -136,28 +139,72 @@ void scaleValueWeight() {
 
 namespace {
 
-bool readList(const std::string& path, std::vector<std::string>& names, const char* message) {
+// What a list holds, for its messages.
+struct ListKind {
+  const char* option;    // the option that names it
+  const char* unreadable;  // the message of a list that cannot be read
+  const char* names;     // what it lists
+};
+
+const ListKind scanList{"scans", "Failed to read grid names from: %s\n", "scan names"};
+const ListKind transformList{"xForms", "Failed to read xForm names from: %s\n", "transform file names"};
+
+bool readList(const std::string& path, std::vector<std::string>& names, const ListKind& kind) {
   std::FILE* stream = std::fopen(path.c_str(), "r");
+  if (stream && listIsPlyFile(path)) {
+    std::fclose(stream);
+    std::fprintf(stderr, "The --%s list %s is a PLY file, not a list of %s\n", kind.option, path.c_str(),
+                 kind.names);
+    return false;
+  }
   std::optional<std::vector<std::string>> list;
   if (stream) list = readNameList(path, stream);
   if (!list) {
-    std::fprintf(stderr, message, path.c_str());
+    std::fprintf(stderr, kind.unreadable, path.c_str());
     return false;
   }
   names = std::move(*list);
   return true;
 }
 
+// Every transform file of the list opens and holds its sixteen numbers; else
+// prints which entry of the list fails, and how, and returns false. A file
+// that cannot be opened is accepted with --useKD, where it stands for no
+// transformation (the scan stage says so).
+bool transformFilesReadable(const std::vector<std::string>& names) {
+  const char* list = options::xForms.value.c_str();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* name = names[i].c_str();
+    std::FILE* stream = std::fopen(name, "r");
+    if (!stream) {
+      if (options::useKD.isSet) continue;
+      std::fprintf(stderr, "Failed to open transform file %s (entry %zu of the transform list %s): %s\n", name,
+                   i + 1, list, std::strerror(errno));
+      return false;
+    }
+    XForm4x4<double> transform;
+    const int read = readTransformElements(stream, transform);
+    std::fclose(stream);
+    if (read == 16) continue;
+    std::fprintf(stderr,
+                 "Failed to read transform file %s (entry %zu of the transform list %s): it holds %d of the 16 "
+                 "numbers of a 4 x 4 matrix; matrix coordinate (%d, %d) is missing or not a number\n",
+                 name, i + 1, list, read, read % 4, read / 4);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readLists(RunSetup& setup) {
-  if (!readList(options::scans.value, setup.scanNames, "Failed to read grid names from: %s\n")) return false;
+  if (!readList(options::scans.value, setup.scanNames, scanList)) return false;
   if (!options::xForms.isSet) return true;
-  if (!readList(options::xForms.value, setup.xFormNames, "Failed to read xForm names from: %s\n")) return false;
+  if (!readList(options::xForms.value, setup.xFormNames, transformList)) return false;
   if (setup.scanNames.size() != setup.xFormNames.size()) {
     std::fprintf(stderr, "Grid count and xForm count differ: %d != %d\n", static_cast<int>(setup.scanNames.size()),
                  static_cast<int>(setup.xFormNames.size()));
     return false;
   }
-  return true;
+  return transformFilesReadable(setup.xFormNames);
 }

@@ -129,18 +129,33 @@ void storeItem(void* address, PlyScalarType type, const I& item) {
     ply_fatal_bad_type("store_item", type);
 }
 
-inline Item asciiItem(const char* word, PlyScalarType type) {
+// The item of one ASCII word; with `whole`, also whether the word is one
+// number and nothing else (a word such as "17,25" or "3x" gives the number
+// at its start, as atoi and atof read it, and false).
+inline Item asciiItem(const char* word, PlyScalarType type, bool* whole = nullptr) {
+  bool inRange = true;
   switch (type) {
     case PLY_UINT: case PLY_UINT32: {
-      const std::int32_t value = platform::atoi(word);
+      std::int32_t value = 0;
+      const bool parsed = platform::parseWholeInt32(word, value, inRange);
+      if (!parsed) value = platform::atoi(word);
+      if (whole) *whole = parsed;
       return {static_cast<double>(static_cast<std::uint32_t>(value)),
               static_cast<std::uint32_t>(value), false};
     }
-    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
-      return fromDouble(platform::atof(word));
+    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64: {
+      double value = 0;
+      const bool parsed = platform::parseWholeDouble(word, value);
+      if (whole) *whole = parsed;
+      return fromDouble(parsed ? value : platform::atof(word));
+    }
     case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_UCHAR: case PLY_USHORT:
-    case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32:
-      return fromSigned(platform::atoi(word));
+    case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32: {
+      std::int32_t value = 0;
+      const bool parsed = platform::parseWholeInt32(word, value, inRange);
+      if (whole) *whole = parsed;
+      return fromSigned(parsed ? value : platform::atoi(word));
+    }
     default:
       ply_fatal_bad_type("get_ascii_item", type);
   }

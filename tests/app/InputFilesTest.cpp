@@ -2,9 +2,11 @@
 // tools and platforms that a run refuses or reads, and what it says then.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EndToEndScene.h"
 #include "support/TestSupport.h"
 
 using testsupport::runVelmora;
@@ -44,4 +46,138 @@ TEST(InputFiles, SubdivisionsThatCannotFitAreRefusedBeforeTheFirstPass) {
   EXPECT_EQ(run.err,
             "Cannot subdivide the mesh 16 times: pass 16 would make 4294967296 triangles, more than 2147483647\n");
   EXPECT_FALSE(testsupport::fileExists(t.out));
+}
+
+namespace {
+
+class InputFilesOfTheScene : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { scene = std::make_unique<endtoend::Scene>(); }
+  static void TearDownTestSuite() { scene.reset(); }
+  static std::unique_ptr<endtoend::Scene> scene;
+
+  static testsupport::RunResult run(const std::string& scanList, const std::string& transformList,
+                                    const std::string& out, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--in", scene->meshLittle, "--out",   out,  "--scans", scanList,
+                                  "--xForms", transformList, "--depth", "4", "--noSolver"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runVelmora(args);
+  }
+};
+
+std::unique_ptr<endtoend::Scene> InputFilesOfTheScene::scene;
+
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+// Lists and transform files written with a byte-order mark (and Windows line
+// ends) give the run of the plain files, byte for byte.
+TEST_F(InputFilesOfTheScene, ByteOrderMarksInListsAndTransformFilesAreSkipped) {
+  const fixture::ScanSet& grids = scene->grids;
+  std::string scanList = byteOrderMark, transformList = byteOrderMark;
+  for (std::size_t i = 0; i < grids.scans.size(); ++i) {
+    scanList += grids.scans[i] + "\r\n";
+    const std::string transform = scene->out("bom-" + std::to_string(i) + ".xf");
+    testsupport::writeFile(transform, byteOrderMark + testsupport::readFile(grids.transforms[i]));
+    transformList += transform + "\r\n";
+  }
+  writeFile(scene->out("bom-scans.txt"), scanList);
+  writeFile(scene->out("bom-xforms.txt"), transformList);
+  const auto plain = run(grids.scanList, grids.transformList, scene->out("plain.ply"));
+  const auto marked = run(scene->out("bom-scans.txt"), scene->out("bom-xforms.txt"), scene->out("marked.ply"));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.err, plain.err);
+  const std::string a = testsupport::readFile(scene->out("plain.ply"));
+  const std::string b = testsupport::readFile(scene->out("marked.ply"));
+  const auto body = [](const std::string& mesh) { return mesh.substr(mesh.find("end_header\n")); };
+  EXPECT_TRUE(body(a) == body(b)) << "the colours differ";
+}
+
+// A scan or a mesh given where a list belongs is refused in one line, not
+// one "Failed to open range grid" line per line of the binary file.
+TEST_F(InputFilesOfTheScene, APlyFileGivenAsAListIsRefusedInOneLine) {
+  const fixture::ScanSet& grids = scene->grids;
+  const std::string out = scene->out("ply-list.ply");
+  const auto scans = run(grids.scans[0], grids.transformList, out);
+  EXPECT_EQ(scans.status, 1);
+  EXPECT_EQ(scans.err, "The --scans list " + grids.scans[0] + " is a PLY file, not a list of scan names\n");
+  const auto transforms = run(grids.scanList, scene->meshAscii, out);
+  EXPECT_EQ(transforms.status, 1);
+  EXPECT_EQ(transforms.err,
+            "The --xForms list " + scene->meshAscii + " is a PLY file, not a list of transform file names\n");
+  EXPECT_FALSE(testsupport::fileExists(out));
+}
+
+// A transform file that cannot be opened, or holds fewer than sixteen
+// numbers, is named with its entry of the list before any work; on the
+// scan-mesh path a missing one still stands for no transformation.
+TEST_F(InputFilesOfTheScene, AMissingOrShortTransformFileIsNamedWithItsEntry) {
+  const fixture::ScanSet& grids = scene->grids;
+  const std::string out = scene->out("bad-transform.ply");
+  const std::string shortFile = scene->out("short.xf");
+  // "1,5" reads as 1, and the comma stops the numbers.
+  writeFile(shortFile, "1 0 0 0\n0 1 0 0\n0 0 1,5 0\n0 0 0 1\n");
+  struct Case {
+    std::string replacement;
+    std::string err;
+  };
+  const std::string list = scene->out("bad-xforms.txt");
+  const Case cases[] = {
+      {scene->out("missing.xf"), "Failed to open transform file " + scene->out("missing.xf") +
+                                     " (entry 2 of the transform list " + list + "): No such file or directory\n"},
+      {shortFile, "Failed to read transform file " + shortFile + " (entry 2 of the transform list " + list +
+                      "): it holds 11 of the 16 numbers of a 4 x 4 matrix; matrix coordinate (3, 2) is missing or "
+                      "not a number\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> transforms = grids.transforms;
+    transforms[1] = c.replacement;
+    fixture::writeList(list, transforms);
+    const auto result = run(grids.scanList, list, out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(testsupport::fileExists(out));
+  }
+  std::vector<std::string> transforms = scene->scanMeshes.transforms;
+  transforms[1] = scene->out("missing.xf");
+  fixture::writeList(list, transforms);
+  const auto scanMeshes = run(scene->scanMeshes.scanList, list, out, {"--useKD"});
+  EXPECT_EQ(scanMeshes.status, 0) << scanMeshes.err;
+  EXPECT_EQ(scanMeshes.err, "Failed to read xForm from " + scene->out("missing.xf") + "\n");
+}
+
+// A number written with a decimal comma (or any characters after it) was read
+// as its start without a word: the input mesh is refused, naming the file and
+// the record; a scan so written is left out by name.
+TEST_F(InputFilesOfTheScene, NumbersWithCharactersLeftOverAreRefusedByFileAndRecord) {
+  const std::string mesh = scene->out("comma.ply");
+  writeFile(mesh,
+            "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+            "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 17,2108707 0\n"
+            "3 0 1 2\n");
+  const std::string out = scene->out("comma-out.ply");
+  const auto result = runVelmora({"--in", mesh, "--out", out, "--scans", scene->grids.scanList, "--noSolver"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err,
+            "ply_get_element: \"17,2108707\" in record 2 of element 'vertex' (property 'y') is not a number\n"
+            "In PLY file: " + mesh + "\n");
+  EXPECT_FALSE(testsupport::fileExists(out));
+
+  const std::string scan = scene->out("comma-scan.ply");
+  writeFile(scan,
+            "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+            "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+            "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0 1 2 3\n1 0 0 1 2 3\n"
+            "0 1 0 1 2 3,5\n3 0 1 2\n");
+  const std::string list = scene->out("comma-scans.txt");
+  writeFile(list, scene->scanMeshes.scans[0] + "\n" + scan + "\n");
+  const auto scans = runVelmora({"--in", scene->meshLittle, "--out", out, "--scans", list, "--useKD", "--noSolver",
+                                 "--depth", "4"});
+  EXPECT_EQ(scans.status, 0) << scans.err;
+  EXPECT_EQ(scans.err, "ply_get_element: \"3,5\" in record 2 of element 'vertex' (property 'blue') is not a decimal "
+                       "integer\nIn PLY file: " + scan + "\nFailed to read scan mesh " + scan +
+                       ": the scan is left out\n");
 }
