@@ -7,15 +7,19 @@
 #include "io/MeshPreparation.h"
 #include "io/MeshReader.h"
 #include "io/MeshVertexProperties.h"
+#include "io/PlyFile/PlyFile.h"
 #include "io/MidpointSubdivision.h"
 
 bool readAndPrepareMesh(PreparedMesh& mesh) {
   const std::string& path = options::in.value;
-  PlyFormat format = PLY_ASCII;
+  PlyFormat format = 0;  // stays 0 when the file cannot be opened or its header is malformed
   bool cornersFinite = true;
   if (!readTriangleMesh(path, mesh.vertices, mesh.triangles, inputMeshVertexProperties,
                         inputMeshVertexPropertyCount, format, nullptr, &cornersFinite)) {
-    std::fprintf(stderr, "Failed to read the input mesh: %s\n", path.c_str());
+    if (format == 0)
+      std::fprintf(stderr, "Failed to read the input mesh: %s: %s\n", path.c_str(), ply_open_failure_reason());
+    else
+      std::fprintf(stderr, "Failed to read the input mesh: %s\n", path.c_str());
     return false;
   }
   mesh.format = format;

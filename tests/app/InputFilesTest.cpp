@@ -181,3 +181,34 @@ TEST_F(InputFilesOfTheScene, NumbersWithCharactersLeftOverAreRefusedByFileAndRec
                        "integer\nIn PLY file: " + scan + "\nFailed to read scan mesh " + scan +
                        ": the scan is left out\n");
 }
+
+// A mesh that cannot be opened, or whose header is malformed, is refused with
+// the reason.
+TEST(InputFiles, AMeshThatIsNoPlyFileIsRefusedWithTheReason) {
+  OneTriangle t;
+  const std::string vertex = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
+  struct Case {
+    std::string contents;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "the file is empty"},
+      {"solid mesh\nfacet normal 0 0 1\n", "its first line is not \"ply\""},
+      {"ply\nformat ascii\n" + vertex + "end_header\n", "its \"format\" line does not have three words"},
+      {"ply\nformat text 1.0\n" + vertex + "end_header\n",
+       "its \"format\" line names no storage format of ascii, binary_big_endian and binary_little_endian"},
+      {"ply\n" + vertex + "end_header\n", "its header has no \"format\" line"},
+      {"ply\nformat ascii 1.0\nelement vertex\nend_header\n", "an \"element\" line has fewer than three words"},
+      {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", "a \"property\" line comes before any \"element\" line"},
+      {"ply\nformat ascii 1.0\nelement vertex 1\nproperty list uchar int\nend_header\n",
+       "a \"property\" line has too few words"},
+  };
+  for (const Case& c : cases) {
+    writeFile(t.mesh, c.contents);
+    const auto run = runVelmora(t.args());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed to read the input mesh: " + t.mesh + ": " + c.reason + "\n");
+  }
+  const auto missing = runVelmora({"--in", t.dir.file("none.ply"), "--out", t.out, "--scans", t.scans});
+  EXPECT_EQ(missing.err, "Failed to read the input mesh: " + t.dir.file("none.ply") + ": No such file or directory\n");
+}
