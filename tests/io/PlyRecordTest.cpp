@@ -259,7 +259,8 @@ TEST(PlyRecords, FloatMemoryWrittenToUcharGivesTheLowByteOrTheDecimalText) {
     ply_dispose_file(out);
     bodies[f] = plytest::bodyOf(readFile(path + ".ply"));
   }
-  EXPECT_EQ(bodies[0], "300 \n254 \n0 \n0 \n4294967295 \n3.14159 \n1.23457e+06 \n");
+  // Positions carry the digits that give the float back.
+  EXPECT_EQ(bodies[0], "300 \n254 \n0 \n0 \n4294967295 \n3.1415927 \n1234567 \n");
   EXPECT_EQ(bodies[1], std::string("\x2c\xfe\x00\x00\xff", 5) + bytesOf(3.14159265f) +
                            bytesOf(1234567.0f));
 }
