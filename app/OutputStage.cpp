@@ -48,8 +48,22 @@ template void colorCornersFromFunctions<double>(const PreparedMesh&, const std::
 bool writeOutputMesh(const PreparedMesh& mesh, const std::vector<MeshVertex>& output,
                      const std::vector<std::string>& headerComments) {
   const PlyFormat format = options::ascii.isSet ? PLY_ASCII : mesh.format;
-  if (!writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
-                                headerComments)) {
+  int written = 0;
+  if (mesh.inputPositions.empty()) {
+    written = writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
+                                       headerComments);
+  } else {
+    // Double positions are written as the input gave them.
+    std::vector<DoubleColoredVertex> records(output.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      for (int a = 0; a < 3; ++a) {
+        records[i].position[a] = mesh.inputPositions[i][a];
+        records[i].color[a] = output[i][3 + a];
+      }
+    written = writeColoredTriangleMesh(options::out.value, records, mesh.triangles, outputDoubleVertexProperties, 6,
+                                       format, headerComments);
+  }
+  if (!written) {
     std::fprintf(stderr, "Failed to create the output mesh: %s\n", options::out.value.c_str());
     return false;
   }

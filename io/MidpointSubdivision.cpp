@@ -56,7 +56,8 @@ bool subdivisionsFit(const std::vector<MeshVertex>& vertices, const std::vector<
   return true;
 }
 
-void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
+void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                        std::vector<Point3<double>>* positions) {
   const std::size_t n = triangles.size();
   requireSubdivisionCountFits(4 * static_cast<std::int64_t>(n), "triangles");
   requireSubdivisionCountFits(static_cast<std::int64_t>(vertices.size()), "vertices");
@@ -88,6 +89,11 @@ void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>
   vertices.resize(static_cast<std::size_t>(vertexCount));
   for (std::size_t m = oldVertexCount, e = 0; m < vertices.size(); ++m, e += 2) {
     vertices[m] = midpoint(vertices[edgeEnds[e]], vertices[edgeEnds[e + 1]]);
+  }
+  if (positions && !positions->empty()) {
+    positions->resize(vertices.size());
+    for (std::size_t m = oldVertexCount, e = 0; m < vertices.size(); ++m, e += 2)
+      (*positions)[m] = ((*positions)[edgeEnds[e]] + (*positions)[edgeEnds[e + 1]]) * 0.5;
   }
 
   triangles.resize(4 * n);

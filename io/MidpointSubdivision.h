@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/MeshTypes.h"
+#include "geometry/Point3.h"
 
 // One pass: every edge gets one new vertex, the float average of its two
 // vertices in all six fields (the normal is not renormalised), and every
@@ -18,7 +19,11 @@
 // A pass that would make more vertices or triangles than a 32-bit index can
 // count prints a message on standard error and ends the process with
 // status 1, before the mesh is changed.
-void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles);
+//
+// With `positions` (one per vertex, or empty), each midpoint gets the double
+// average of its edge's two positions there too.
+void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                        std::vector<Point3<double>>* positions = nullptr);
 
 // True when `passes` passes over the mesh make no more vertices or
 // triangles than a 32-bit index can count (each pass adds one vertex per

@@ -2,11 +2,15 @@
 // tools and platforms that a run refuses or reads, and what it says then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/EndToEndScene.h"
+#include "support/PlyFixtureReader.h"
+#include "support/PlyFixtureWriter.h"
 #include "support/TestSupport.h"
 
 using testsupport::runVelmora;
@@ -211,4 +215,115 @@ TEST(InputFiles, AMeshThatIsNoPlyFileIsRefusedWithTheReason) {
   }
   const auto missing = runVelmora({"--in", t.dir.file("none.ply"), "--out", t.out, "--scans", t.scans});
   EXPECT_EQ(missing.err, "Failed to read the input mesh: " + t.dir.file("none.ply") + ": No such file or directory\n");
+}
+
+namespace {
+
+// A georeferenced grid of 20 x 20 vertices 4.37 units apart near
+// (3.5e6, 5.6e6, 1e7) (six digits there step by 10), in the given storage
+// and position type, with a
+// coloured scan mesh of its corner triangle and the lists for a --useKD run.
+struct GeoreferencedMesh {
+  TempDir dir;
+  std::string mesh = dir.file("geo.ply");
+  std::string scans = dir.file("scans.txt");
+  std::vector<double> x, y, z;
+  static constexpr int side = 20;
+
+  GeoreferencedMesh(fixture::PlyStorage storage, fixture::PlyType type) {
+    fixture::PlyFixtureWriter ply(storage);
+    ply.element("vertex", side * side);
+    for (const char* axis : {"x", "y", "z"}) ply.property(type, axis);
+    ply.element("face", 2 * (side - 1) * (side - 1));
+    ply.listProperty(fixture::PlyType::UChar, fixture::PlyType::Int, "vertex_indices");
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) {
+        x.push_back(3512345.678901 + 4.37 * c);
+        y.push_back(5612345.123456 + 4.37 * r);
+        z.push_back(10000000.5 + 3.01 * (r + c));
+        if (type == fixture::PlyType::Float) {
+          x.back() = static_cast<float>(x.back());
+          y.back() = static_cast<float>(y.back());
+          z.back() = static_cast<float>(z.back());
+        }
+        ply.value(x.back());
+        ply.value(y.back());
+        ply.value(z.back());
+      }
+    for (int r = 0; r + 1 < side; ++r)
+      for (int c = 0; c + 1 < side; ++c) {
+        const int v = r * side + c;
+        ply.list(std::vector<int>{v, v + 1, v + side + 1});
+        ply.list(std::vector<int>{v, v + side + 1, v + side});
+      }
+    ply.save(mesh);
+    const std::string scan = dir.file("scan.ply");
+    writeFile(scan, "ply\nformat ascii 1.0\nelement vertex 3\nproperty double x\nproperty double y\n"
+                    "property double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                    "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                    "3512345 5612345 10000000 200 100 50\n3512355 5612345 10000000 200 100 50\n"
+                    "3512345 5612355 10000000 200 100 50\n3 0 1 2\n");
+    writeFile(scans, scan + "\n");
+  }
+  std::vector<std::string> args(const std::string& out, std::vector<std::string> more) const {
+    std::vector<std::string> all{"--in", mesh, "--out", out, "--scans", scans, "--useKD", "--noSolver", "--depth", "4"};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+};
+
+}  // namespace
+
+// Positions keep their digits: double input is written as double (binary) or
+// with the digits of its doubles (ASCII), the input's values exactly; float
+// input's positions are written with the digits that give the floats back.
+TEST(InputFiles, OutputPositionsKeepTheirDigits) {
+  using fixture::PlyStorage;
+  using fixture::PlyType;
+  struct Case {
+    PlyStorage storage;
+    PlyType type;
+    std::vector<std::string> extra;
+    PlyStorage outputStorage;
+    const char* outputType;
+    bool exact;  // the output positions are the input's own
+  };
+  const Case cases[] = {
+      {PlyStorage::BinaryLittleEndian, PlyType::Double, {}, PlyStorage::BinaryLittleEndian, "double", true},
+      {PlyStorage::BinaryBigEndian, PlyType::Double, {"--subdivide", "1"}, PlyStorage::BinaryBigEndian, "double", true},
+      {PlyStorage::Ascii, PlyType::Double, {}, PlyStorage::Ascii, "double", true},
+      {PlyStorage::BinaryLittleEndian, PlyType::Double, {"--ascii"}, PlyStorage::Ascii, "double", true},
+      {PlyStorage::BinaryLittleEndian, PlyType::Float, {"--ascii"}, PlyStorage::Ascii, "float", false},
+  };
+  for (const Case& c : cases) {
+    GeoreferencedMesh geo(c.storage, c.type);
+    const std::string out = geo.dir.file("out.ply");
+    const auto run = runVelmora(geo.args(out, c.extra));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fixture::PlyTable table = fixture::readPlyTable(out);
+    EXPECT_EQ(table.storage, c.outputStorage);
+    const fixture::PlyTable::Element& vertices = table.element("vertex");
+    EXPECT_EQ(vertices.property("x").typeText, c.outputType);
+    const bool subdivided = !c.extra.empty() && c.extra[0] == "--subdivide";
+    ASSERT_EQ(vertices.count, subdivided ? 400 + 3 * 19 * 19 + 2 * 19 : 400);
+    // The vertices come in the order the faces first use them; compare as sets.
+    std::vector<std::vector<double>> in, written;
+    for (std::size_t k = 0; k < geo.x.size(); ++k) in.push_back({geo.x[k], geo.y[k], geo.z[k]});
+    for (long long k = 0; k < vertices.count; ++k)
+      written.push_back({vertices.value(k, "x"), vertices.value(k, "y"), vertices.value(k, "z")});
+    std::sort(in.begin(), in.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(std::unique(written.begin(), written.end()) - written.begin(), vertices.count)
+        << "positions fell onto one another";
+    if (c.exact) {
+      EXPECT_TRUE(std::includes(written.begin(), written.end(), in.begin(), in.end()))
+          << "an input position was not written exactly";
+    } else {
+      // The float mapped back from the unit cube: within a few float steps (1 unit at 1e7).
+      double largest = 0;
+      for (std::size_t k = 0; k < in.size(); ++k)
+        for (int a = 0; a < 3; ++a) largest = std::max(largest, std::abs(written[k][a] - in[k][a]));
+      EXPECT_LE(largest, 2.0);
+    }
+  }
 }
