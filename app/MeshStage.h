@@ -15,6 +15,9 @@ struct PreparedMesh {
   PlyFormat format = PLY_ASCII;      // the input file's storage format
   Point3<double> cubeCorner;         // a unit-cube position p maps back as p * cubeEdge + cubeCorner
   double cubeEdge = 1.0;
+  // The input's positions when its file declares them double (one per
+  // vertex, in the input frame, midpoints included); else empty.
+  std::vector<Point3<double>> inputPositions;
 };
 
 // Reads the --in mesh and prepares it. On a mesh that cannot be read, one

@@ -51,9 +51,22 @@ bool writeOutputMesh(const PreparedMesh& mesh, const std::vector<MeshVertex>& ou
                      const std::vector<std::string>& headerComments) {
   const PlyFormat format = options::ascii.isSet ? PLY_ASCII : mesh.format;
   platform::OutputFailure failure;
-  if (writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
-                               headerComments, &failure))
-    return true;
+  int written = 0;
+  if (mesh.inputPositions.empty()) {
+    written = writeColoredTriangleMesh(options::out.value, output, mesh.triangles, outputVertexProperties, 6, format,
+                                       headerComments, &failure);
+  } else {
+    // Double positions are written as the input gave them.
+    std::vector<DoubleColoredVertex> records(output.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      for (int a = 0; a < 3; ++a) {
+        records[i].position[a] = mesh.inputPositions[i][a];
+        records[i].color[a] = output[i][3 + a];
+      }
+    written = writeColoredTriangleMesh(options::out.value, records, mesh.triangles, outputDoubleVertexProperties, 6,
+                                       format, headerComments, &failure);
+  }
+  if (written) return true;
   const std::string name = ply_file_name(options::out.value);
   const std::string reason = platform::errorText(failure.error);
   if (failure.targetChanged)

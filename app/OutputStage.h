@@ -27,9 +27,10 @@ void colorCornersFromFunctions(const PreparedMesh& mesh, const std::vector<Linea
                                std::vector<MeshVertex>& output);
 
 // Writes the output mesh to --out, in ASCII with --ascii and otherwise in the
-// input's storage format, with the header comments. Prints a message with
-// the reason on standard error and returns false when the file cannot be
-// created or put in place.
+// input's storage format, with the header comments. Positions are the output
+// vertices' floats, or the input's own double positions when it has them.
+// Prints a message with the reason on standard error and returns false when
+// the file cannot be created or put in place.
 bool writeOutputMesh(const PreparedMesh& mesh, const std::vector<MeshVertex>& output,
                      const std::vector<std::string>& headerComments);
 

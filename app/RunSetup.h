@@ -27,9 +27,26 @@ void recordBannerAndOptions(std::vector<std::string>& headerComments);
 // True when --in, --out and --scans are all given.
 bool requiredOptionsGiven();
 
+// The largest weights and the range of the cut-off that the solve can use
+// (measured; see the README's option table). The value weight is the one
+// given, before its scaling by 4^depth.
+constexpr double kLargestValueWeight = 1e12;
+constexpr double kLargestGradientWeight = 1e12;
+// With both terms on, a value weight below this fraction of the gradient
+// weight is lost in the float sums of the gradient term.
+constexpr double kSmallestWeightRatio = 1e-6;
+constexpr double kSmallestCutOff = 1e-12;
+constexpr double kLargestCutOff = 1;
+
 // Refuses, with a message on standard error, settings the run cannot
-// honour. The finest depth is that of the build's octree, formed from the
-// depth option without overflow.
+// honour: a depth outside the octree's range; fewer than 1 solver iteration
+// or cycle; a negative subdivision or sample count; a scale that is not a
+// finite number above 0; weights, cut-off and fall-off that are not finite;
+// weights outside [0, largest], a value weight below kSmallestWeightRatio
+// times a gradient weight when both are above 0, a cut-off outside
+// [smallest, largest]; a
+// sweep count of a depth beyond 2^31 - 1. The finest depth is that of the
+// build's octree, formed from the depth option without overflow.
 bool settingsSupported(std::int64_t finestDepth);
 
 // Multiplies --vWeight by 4 to the power --depth.

@@ -9,7 +9,8 @@ namespace {
 
 int run(int argc, char** argv) {
   platform::srand(0);
-  parseOptions(argc - 1, argv + 1, options::optionCount, options::optionTable);
+  // A value that cannot be taken is refused before anything is read.
+  if (!parseOptions(argc - 1, argv + 1, options::optionCount, options::optionTable)) return 1;
   if (options::primal.isSet)
     return options::doublePrecision.isSet ? runPipeline<1, double>(argc, argv) : runPipeline<1, float>(argc, argv);
   return options::doublePrecision.isSet ? runPipeline<2, double>(argc, argv) : runPipeline<2, float>(argc, argv);

@@ -16,7 +16,11 @@ class cmdLineReadable {
   cmdLineReadable& operator=(const cmdLineReadable&) = delete;
 
   // Takes the option's value from the tokens that follow the option token
-  // (count of them remain) and returns how many tokens it consumed.
+  // (count of them remain) and returns how many tokens it consumed. A value
+  // option refuses a value that is missing (no token left, or the next token
+  // begins with "--" and so is an option; nothing is consumed) or that does
+  // not convert whole (the token is consumed): its value and `isSet` then
+  // stay as they were, and `problem` says why.
   virtual int consumeArguments(char* const* tokens, int count);
 
   // The value's text: empty for a flag, else the value and one blank.
@@ -24,6 +28,14 @@ class cmdLineReadable {
 
   bool isSet = false;
   std::string name;
+  // Empty, or why the last value given could not be taken (a message line
+  // naming the option and the value, without its newline).
+  std::string problem;
+
+ protected:
+  // The value token, or null after setting `problem` when there is none.
+  const char* valueToken(char* const* tokens, int count);
+  void refuseValue(const char* token, const char* reason);
 };
 
 class cmdLineInt : public cmdLineReadable {
@@ -56,9 +68,11 @@ class cmdLineString : public cmdLineReadable {
 
 // Fills the options of the table from the command-line tokens (those after
 // the program name). Tokens that are not "--" and an option name are
-// skipped; a value option takes the next token whatever it is. Each skipped
-// token that begins with "--" is named on standard error ("Unknown option
-// skipped: <token>").
-void parseOptions(int count, char* const* tokens, int optionCount, cmdLineReadable* const* table);
+// skipped; each skipped token that begins with "-" or "/" (an option written
+// with one dash or in another platform's style, or a misspelt one) is named
+// on standard error ("Unknown option skipped: <token>"). Returns false when a
+// value option refused its value, after printing each such problem on
+// standard error, one line each.
+bool parseOptions(int count, char* const* tokens, int optionCount, cmdLineReadable* const* table);
 
 #endif

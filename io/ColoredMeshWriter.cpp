@@ -25,10 +25,22 @@ const PropertyDescription outputVertexProperties[6] = {
     {"green", PLY_UCHAR, PLY_FLOAT, 16, 0, 0, 0, 0}, {"blue", PLY_UCHAR, PLY_FLOAT, 20, 0, 0, 0, 0},
 };
 
-int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
-                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
-                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
-                             platform::OutputFailure* failure) {
+const PropertyDescription outputDoubleVertexProperties[6] = {
+    {"x", PLY_DOUBLE, PLY_DOUBLE, offsetof(DoubleColoredVertex, position), 0, 0, 0, 0},
+    {"y", PLY_DOUBLE, PLY_DOUBLE, offsetof(DoubleColoredVertex, position) + 8, 0, 0, 0, 0},
+    {"z", PLY_DOUBLE, PLY_DOUBLE, offsetof(DoubleColoredVertex, position) + 16, 0, 0, 0, 0},
+    {"red", PLY_UCHAR, PLY_FLOAT, offsetof(DoubleColoredVertex, color), 0, 0, 0, 0},
+    {"green", PLY_UCHAR, PLY_FLOAT, offsetof(DoubleColoredVertex, color) + 4, 0, 0, 0, 0},
+    {"blue", PLY_UCHAR, PLY_FLOAT, offsetof(DoubleColoredVertex, color) + 8, 0, 0, 0, 0},
+};
+
+namespace {
+
+template <class Vertex>
+int writeMesh(const std::string& fileName, const std::vector<Vertex>& vertices,
+              const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+              int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+              platform::OutputFailure* failure) {
   const char* elementNames[2] = {"vertex", "face"};
   platform::TemporaryOutputFile file(ply_file_name(fileName));
   PlyFile* ply = ply_open_output_stream(file.stream(), 2, elementNames, format);
@@ -47,7 +59,7 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
   ply_header_complete(ply);
 
   ply_elements_setup(ply, "vertex");
-  for (const MeshVertex& v : vertices) ply_write_record(ply, &v);
+  for (const Vertex& v : vertices) ply_write_record(ply, &v);
 
   ply_elements_setup(ply, "face");
   std::int32_t indices[3];
@@ -64,4 +76,20 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
   if (file.commit()) return 1;
   if (failure) *failure = file.failure();
   return 0;
+}
+
+}  // namespace
+
+int writeColoredTriangleMesh(const std::string& fileName, const std::vector<MeshVertex>& vertices,
+                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+                             platform::OutputFailure* failure) {
+  return writeMesh(fileName, vertices, triangles, vertexProperties, propertyCount, format, comments, failure);
+}
+
+int writeColoredTriangleMesh(const std::string& fileName, const std::vector<DoubleColoredVertex>& vertices,
+                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+                             platform::OutputFailure* failure) {
+  return writeMesh(fileName, vertices, triangles, vertexProperties, propertyCount, format, comments, failure);
 }

@@ -27,4 +27,20 @@ int writeColoredTriangleMesh(const std::string& fileName, const std::vector<Mesh
                              int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
                              platform::OutputFailure* failure = nullptr);
 
+// An output vertex whose position is kept in double.
+struct DoubleColoredVertex {
+  double position[3];
+  float color[3];
+};
+
+// The output vertex properties of DoubleColoredVertex records: x, y, z as
+// doubles, red, green, blue as unsigned chars from the colour floats.
+extern const PropertyDescription outputDoubleVertexProperties[6];
+
+// writeColoredTriangleMesh with DoubleColoredVertex records.
+int writeColoredTriangleMesh(const std::string& fileName, const std::vector<DoubleColoredVertex>& vertices,
+                             const std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
+                             int propertyCount, PlyFormat format, const std::vector<std::string>& comments,
+                             platform::OutputFailure* failure = nullptr);
+
 #endif

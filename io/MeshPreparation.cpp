@@ -17,9 +17,14 @@ Point3<double> doubleEdgeCross(const std::vector<MeshVertex>& vertices, const Tr
 
 }  // namespace
 
-void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
-  std::vector<std::int32_t> newIndex(vertices.size(), -1);
-  std::int32_t used = 0;
+namespace {
+
+// The new number of every vertex (-1 for one no triangle uses), in the order
+// the triangles first use them; rewrites the triangles to them.
+std::vector<std::int32_t> renumberUsedVertices(std::size_t vertexCount, std::vector<Triangle>& triangles,
+                                               std::int32_t& used) {
+  std::vector<std::int32_t> newIndex(vertexCount, -1);
+  used = 0;
   for (Triangle& t : triangles) {
     for (int k = 0; k < 3; ++k) {
       std::int32_t& slot = newIndex[t[k]];
@@ -27,11 +32,32 @@ void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangl
       t[k] = slot;
     }
   }
-  std::vector<MeshVertex> kept(static_cast<std::size_t>(used));
-  for (std::size_t j = 0; j < vertices.size(); ++j) {
-    if (newIndex[j] != -1) kept[newIndex[j]] = vertices[j];
+  return newIndex;
+}
+
+template <class T>
+void keepRenumbered(std::vector<T>& values, const std::vector<std::int32_t>& newIndex, std::int32_t used) {
+  std::vector<T> kept(static_cast<std::size_t>(used));
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    if (newIndex[j] != -1) kept[newIndex[j]] = values[j];
   }
-  vertices.swap(kept);
+  values.swap(kept);
+}
+
+}  // namespace
+
+void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
+  std::int32_t used = 0;
+  const std::vector<std::int32_t> newIndex = renumberUsedVertices(vertices.size(), triangles, used);
+  keepRenumbered(vertices, newIndex, used);
+}
+
+void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                          std::vector<Point3<double>>& positions) {
+  std::int32_t used = 0;
+  const std::vector<std::int32_t> newIndex = renumberUsedVertices(vertices.size(), triangles, used);
+  keepRenumbered(vertices, newIndex, used);
+  if (!positions.empty()) keepRenumbered(positions, newIndex, used);
 }
 
 void fitToUnitCube(std::vector<MeshVertex>& vertices, double scale, Point3<double>& corner,

@@ -15,6 +15,11 @@
 // to the new numbers.
 void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles);
 
+// The same, with `positions` (one per vertex, or none) kept and renumbered
+// alike.
+void removeUnusedVertices(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                          std::vector<Point3<double>>& positions);
+
 // Maps every position into the unit cube whose edge is `scale` times the
 // largest extent of the mesh, centred on the mesh's bounding box. Returns the
 // cube's corner and edge in the input frame: a unit-cube position p maps back

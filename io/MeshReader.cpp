@@ -36,12 +36,14 @@ const PropertyDescription stripIndicesRequest = {
 // The element each polygon came from, for the message on a bad index.
 enum PolygonSource : unsigned char { fromFace, fromRangeGrid, fromStrips };
 const char* const sourceElementNames[] = {"face", "range_grid", "tristrips"};
+const char* const positionNames[3] = {"x", "y", "z"};
 
 class MeshFileReader {
  public:
   MeshFileReader(PlyFile* plyFile, const std::string& fileName, std::vector<MeshVertex>& vertices,
-                 PolygonIndexList& polygons)
-      : ply_(plyFile), fileName_(fileName), vertices_(vertices), polygons_(polygons) {
+                 PolygonIndexList& polygons, FilePositions* doublePositions)
+      : ply_(plyFile), fileName_(fileName), vertices_(vertices), polygons_(polygons),
+        doublePositions_(doublePositions) {
     readObjInfoGridSize(ply_, cols_, rows_);
   }
 
@@ -99,10 +101,64 @@ class MeshFileReader {
 
  private:
   void readVertices(int count, const PropertyDescription* vertexProperties, int vertexPropertyCount) {
+    if (doublePositions_) doublePositions_->clear();
+    if (doublePositions_ && positionsAreDouble()) {
+      readVerticesWithDoublePositions(count, vertexProperties, vertexPropertyCount);
+      return;
+    }
     for (int i = 0; i < vertexPropertyCount; ++i)
       ply_request_property(ply_, "vertex", &vertexProperties[i]);
     vertices_.resize(static_cast<std::size_t>(count));
     for (MeshVertex& vertex : vertices_) ply_get_element(ply_, &vertex);
+  }
+
+  // The row of a position field (x, y or z into field 0, 1 or 2); -1 for
+  // any other row.
+  static int positionAxis(const PropertyDescription& row) {
+    for (int axis = 0; axis < 3; ++axis)
+      if (std::strcmp(row.name, positionNames[axis]) == 0 && row.memoryType == PLY_FLOAT &&
+          row.offset == static_cast<std::int32_t>(axis * sizeof(float)))
+        return axis;
+    return -1;
+  }
+
+  bool positionsAreDouble() const {
+    const ElementDescription* element = ply_lookup_element(ply_, "vertex");
+    for (int axis = 0; element && axis < 3; ++axis) {
+      const int index = ply_find_property(element, positionNames[axis]);
+      if (index < 0) continue;
+      const PlyScalarType type = element->properties[index]->fileType;
+      if (type == PLY_DOUBLE || type == PLY_FLOAT64) return true;
+    }
+    return false;
+  }
+
+  // The position rows read as doubles beside the record; the float fields
+  // take them rounded, as a float row would have stored them.
+  void readVerticesWithDoublePositions(int count, const PropertyDescription* vertexProperties,
+                                       int vertexPropertyCount) {
+    struct Record {
+      MeshVertex vertex;
+      double position[3];
+    };
+    for (int i = 0; i < vertexPropertyCount; ++i) {
+      PropertyDescription row = vertexProperties[i];
+      const int axis = positionAxis(row);
+      if (axis >= 0) {
+        row.memoryType = PLY_DOUBLE;
+        row.offset = static_cast<std::int32_t>(offsetof(Record, position) + axis * sizeof(double));
+      }
+      ply_request_property(ply_, "vertex", &row);
+    }
+    vertices_.resize(static_cast<std::size_t>(count));
+    doublePositions_->resize(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < vertices_.size(); ++k) {
+      Record record{};
+      ply_get_element(ply_, &record);
+      for (int axis = 0; axis < 3; ++axis) record.vertex[axis] = static_cast<float>(record.position[axis]);
+      vertices_[k] = record.vertex;
+      (*doublePositions_)[k] = Point3<double>(record.position[0], record.position[1], record.position[2]);
+    }
   }
 
   // A face element sets the list to its own records: entries beyond its
@@ -190,6 +246,7 @@ class MeshFileReader {
   const std::string& fileName_;
   std::vector<MeshVertex>& vertices_;
   PolygonIndexList& polygons_;  // in runs tagged with their PolygonSource
+  FilePositions* doublePositions_;
   std::int32_t cols_ = 0;
   std::int32_t rows_ = 0;
 };
@@ -252,7 +309,9 @@ unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexP
 // readPolygonMesh).
 int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
+                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
+                     FilePositions* doublePositions = nullptr) {
+  if (doublePositions) doublePositions->clear();
   vertices.clear();
   polygons.clear();
   if (foundVertexProperties) *foundVertexProperties = 0;
@@ -262,7 +321,7 @@ int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& verti
   format = ply->format;
   if (foundVertexProperties)
     *foundVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount);
-  MeshFileReader reader(ply, fileName, vertices, polygons);
+  MeshFileReader reader(ply, fileName, vertices, polygons, doublePositions);
   bool ok = reader.readElements(file.names(), file.elementCount(), vertexProperties, vertexPropertyCount);
   // A "vertex" element may follow the faces, so the indices are checked
   // once everything has been read.
@@ -288,10 +347,10 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
-                     bool* cornersFinite) {
+                     bool* cornersFinite, FilePositions* doublePositions) {
   PolygonIndexList polygons;
   const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties,
-                                      vertexPropertyCount, format, foundVertexProperties);
+                                      vertexPropertyCount, format, foundVertexProperties, doublePositions);
   // A polygon of five or more corners with a corner that is not finite gives
   // no triangles, and its corners would then go unnoticed.
   if (cornersFinite) *cornersFinite = polygonCornersFinite(vertices, polygons);

@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "geometry/MeshTypes.h"
+#include "geometry/Point3.h"
 #include "io/PlyFile/PlyRecords.h"
 #include "io/PlyFile/PlyTypes.h"
 
 // One polygon: vertex indices in corner order.
 using MeshPolygon = std::vector<std::int32_t>;
+
+// The positions of a file whose "vertex" element declares "x", "y" or "z" as
+// double: each vertex's position as the file holds it (the MeshVertex fields
+// hold it rounded to float). Empty for files of float or integer positions,
+// which the float fields hold exactly or as the file's float.
+using FilePositions = std::vector<Point3<double>>;
 
 // Reads the file (".ply" appended unless the name ends in it) into
 // `vertices` and `polygons`, both emptied first. The "vertex" properties
@@ -58,9 +65,12 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 // corners are finite but that give no triangles all the same (areas beyond
 // the largest float) are counted, and the count is printed on standard
 // error once for the file.
+//
+// With `doublePositions`, it is filled as FilePositions says.
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format,
-                     unsigned* foundVertexProperties = nullptr, bool* cornersFinite = nullptr);
+                     unsigned* foundVertexProperties = nullptr, bool* cornersFinite = nullptr,
+                     FilePositions* doublePositions = nullptr);
 
 #endif

@@ -1,5 +1,6 @@
 #include "io/MidpointSubdivision.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -30,7 +31,33 @@ void requireSubdivisionCountFits(std::int64_t count, const char* what) {
   std::exit(1);
 }
 
-void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
+bool subdivisionsFit(const std::vector<MeshVertex>& vertices, const std::vector<Triangle>& triangles, int passes) {
+  if (passes <= 0) return true;
+  std::vector<std::uint64_t> edges;
+  edges.reserve(3 * triangles.size());
+  for (const Triangle& t : triangles)
+    for (int k = 0; k < 3; ++k) edges.push_back(edgeKey(t[k], t[(k + 1) % 3]));
+  std::sort(edges.begin(), edges.end());
+  const std::int64_t edgeCount = std::unique(edges.begin(), edges.end()) - edges.begin();
+  constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+  // Every count stays below 4 (2^31 - 1) + 3 (2^31 - 1) before the loop ends.
+  std::int64_t v = static_cast<std::int64_t>(vertices.size()), t = static_cast<std::int64_t>(triangles.size());
+  std::int64_t e = edgeCount;
+  for (int pass = 1; pass <= passes; ++pass) {
+    v += e;
+    e = 2 * e + 3 * t;
+    t = 4 * t;
+    const char* what = t > limit ? "triangles" : v > limit ? "vertices" : nullptr;
+    if (!what) continue;
+    std::fprintf(stderr, "Cannot subdivide the mesh %d times: pass %d would make %lld %s, more than %lld\n", passes,
+                 pass, static_cast<long long>(t > limit ? t : v), what, static_cast<long long>(limit));
+    return false;
+  }
+  return true;
+}
+
+void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                        std::vector<Point3<double>>* positions) {
   const std::size_t n = triangles.size();
   requireSubdivisionCountFits(4 * static_cast<std::int64_t>(n), "triangles");
   requireSubdivisionCountFits(static_cast<std::int64_t>(vertices.size()), "vertices");
@@ -62,6 +89,11 @@ void subdivideMidpoints(std::vector<MeshVertex>& vertices, std::vector<Triangle>
   vertices.resize(static_cast<std::size_t>(vertexCount));
   for (std::size_t m = oldVertexCount, e = 0; m < vertices.size(); ++m, e += 2) {
     vertices[m] = midpoint(vertices[edgeEnds[e]], vertices[edgeEnds[e + 1]]);
+  }
+  if (positions && !positions->empty()) {
+    positions->resize(vertices.size());
+    for (std::size_t m = oldVertexCount, e = 0; m < vertices.size(); ++m, e += 2)
+      (*positions)[m] = ((*positions)[edgeEnds[e]] + (*positions)[edgeEnds[e + 1]]) * 0.5;
   }
 
   triangles.resize(4 * n);

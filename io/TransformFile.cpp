@@ -84,8 +84,25 @@ bool checkTransform(XForm4x4<Real>& transform, const char* fileName) {
 
 }  // namespace
 
+namespace {
+
+// Skips a UTF-8 byte-order mark at the stream's position; any other first
+// byte is put back. False when the stream starts with 0xEF but no mark:
+// those bytes start no number.
+bool skipByteOrderMark(std::FILE* stream) {
+  const int first = std::getc(stream);
+  if (first != 0xEF) {
+    if (first != EOF) std::ungetc(first, stream);
+    return true;
+  }
+  return std::getc(stream) == 0xBB && std::getc(stream) == 0xBF;
+}
+
+}  // namespace
+
 template <class Real>
 int readTransformElements(std::FILE* stream, XForm4x4<Real>& transform) {
+  if (!skipByteOrderMark(stream)) return 0;
   for (int i = 0; i < 16; i++) {
     float value;
     if (std::fscanf(stream, " %f ", &value) != 1) return i;

@@ -35,7 +35,8 @@ constexpr double kTransformLargestEntry = 1e9;
 constexpr double kTransformSingularRatio = 1e-6;
 
 // Reads up to sixteen numbers in row order into the transform's elements and
-// returns how many were read; the elements not read keep their values.
+// returns how many were read; the elements not read keep their values. A
+// UTF-8 byte-order mark before the first number is skipped.
 template <class Real>
 int readTransformElements(std::FILE* stream, XForm4x4<Real>& transform);
 

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -59,6 +60,34 @@ std::int32_t atoi(const char* text) {
 }
 
 double atof(const char* text) { return std::strtod(text, nullptr); }
+
+namespace {
+
+bool startsANumber(const char* text) {
+  return *text != '\0' && !std::isspace(static_cast<unsigned char>(*text));
+}
+
+}  // namespace
+
+bool parseWholeInt32(const char* text, std::int32_t& value, bool& inRange) {
+  if (!startsANumber(text)) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0') return false;
+  inRange = errno != ERANGE && number >= INT32_MIN && number <= INT32_MAX;
+  value = number > INT32_MAX ? INT32_MAX : number < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(number);
+  return true;
+}
+
+bool parseWholeDouble(const char* text, double& value) {
+  if (!startsANumber(text)) return false;
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || *end != '\0') return false;
+  value = number;
+  return true;
+}
 
 std::int32_t truncateToInt32(double value) {
   // Every double in (-2^31 - 1, 2^31) truncates into range.

@@ -35,6 +35,15 @@ std::int32_t atoi(const char* text);
 // Text to double as `atof` reads it (no number gives 0).
 double atof(const char* text);
 
+// Whole-text conversions: true only when the text is one number and nothing
+// else (no white space around it, no characters left over).
+// A decimal integer with an optional sign; the value saturates at the 32-bit
+// limits as atoi's does, and `inRange` tells whether it had to.
+bool parseWholeInt32(const char* text, std::int32_t& value, bool& inRange);
+// A number as strtod reads it in the C locale (decimal or hexadecimal, "inf",
+// "nan"); a value beyond the double range gives an infinity.
+bool parseWholeDouble(const char* text, double& value);
+
 // Truncation toward zero of a double to a 32- or 64-bit signed integer,
 // defined for every input: NaN or a value outside the target range gives the
 // x86 "integer indefinite" value (the most negative integer of the width).

@@ -27,7 +27,8 @@
 #
 # --depth N runs every scene at depth N (by default 6 for the two small
 # scenes and 7 for the larger one); --samples N sets the Monte-Carlo sample
-# count (default 20000); --jobs N runs that many cases at once (default 4);
+# count (default 20000); --jobs N runs that many cases at once (default: the
+# JOBS environment variable, else 4);
 # --cases REGEX runs only the cases whose names match (grep -E), e.g.
 # 'example-dual-float' or 'montecarlo-value$'.
 set -euo pipefail
@@ -39,7 +40,7 @@ usage() {
 
 depth=""
 samples=20000
-jobs=4
+jobs="${JOBS:-4}"
 pattern=""
 revision=""
 while [ $# -gt 0 ]; do

@@ -2,10 +2,13 @@
 # Builds the program and runs every test: a release build with warnings as
 # errors, then the same tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# JOBS=N sets how many compile and test jobs run at once (default: nproc);
+# FUZZ_SECONDS=N the length of the fuzz run (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a positive number: $jobs" >&2; exit 2; }
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"

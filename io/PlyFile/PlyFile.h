@@ -55,6 +55,12 @@ PlyFile* ply_open_output_stream(std::FILE* stream, int elementCount, const char*
 // message, when it cannot be opened or is not a PLY file.
 PlyFile* ply_open_input(const char* fileName, int* elementCount, char*** elementNames);
 
+// Why the last ply_open_input or ply_parse_header that returned null did:
+// the system's reason when the file could not be opened, else what is wrong
+// with its header ("its first line is not \"ply\"", ...). Valid until the
+// next of those calls.
+const char* ply_open_failure_reason();
+
 // Reads the header from the stream. Returns the record, the element count
 // and a new array of copies of the element names (free them with
 // ply_release_names), or null when the stream is not a PLY file (the stream

@@ -23,6 +23,9 @@ void ply_work_on(const PlyFile* plyFile);
 // releases the record before it leaves.
 bool ply_read_header(PlyFile* plyFile, int* elementCount, char*** elementNames);
 
+// Sets the reason ply_open_failure_reason gives (a constant text).
+void ply_set_open_failure_reason(const char* reason);
+
 // Appends an element with a copy of the name, the record count and no
 // properties.
 ElementDescription* ply_add_element(PlyFile* plyFile, const char* name, int count);

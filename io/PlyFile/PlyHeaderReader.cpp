@@ -12,6 +12,14 @@
 
 namespace {
 
+const char* openFailureReason = "";
+
+// Records why the header is refused; returns false for the caller to pass on.
+bool refuse(const char* reason) {
+  openFailureReason = reason;
+  return false;
+}
+
 // Where the text of a "comment" or "obj_info" line starts in the line copy:
 // after the keyword and one separator; empty for a shorter line.
 const char* textAfterKeyword(const char* line) {
@@ -68,7 +76,7 @@ bool recordCountsFit(const PlyFile* plyFile, long long bytesLeft, char* message,
 
 // Reads the format line; false when it is malformed.
 bool parseFormatLine(PlyFile* plyFile, char** words, int wordCount) {
-  if (wordCount != 3) return false;
+  if (wordCount != 3) return refuse("its \"format\" line does not have three words");
   if (std::strcmp(words[1], "ascii") == 0) {
     plyFile->format = PLY_ASCII;
   } else if (std::strcmp(words[1], "binary_big_endian") == 0) {
@@ -76,7 +84,8 @@ bool parseFormatLine(PlyFile* plyFile, char** words, int wordCount) {
   } else if (std::strcmp(words[1], "binary_little_endian") == 0) {
     plyFile->format = PLY_BINARY_LE;
   } else {
-    return false;
+    return refuse("its \"format\" line names no storage format of ascii, binary_big_endian and "
+                  "binary_little_endian");
   }
   plyFile->version = static_cast<float>(platform::atof(words[2]));
   return true;
@@ -91,11 +100,12 @@ bool parseHeaderLines(PlyFile* plyFile, std::FILE* stream, char** words, int wor
     if (std::strcmp(keyword, "format") == 0) {
       if (!parseFormatLine(plyFile, words, wordCount)) return false;
     } else if (std::strcmp(keyword, "element") == 0) {
-      if (wordCount < 3) return false;
+      if (wordCount < 3) return refuse("an \"element\" line has fewer than three words");
       ply_parse_element_line(plyFile, words, wordCount);
     } else if (std::strcmp(keyword, "property") == 0) {
       const bool isList = wordCount >= 2 && std::strcmp(words[1], "list") == 0;
-      if (plyFile->elementCount == 0 || wordCount < (isList ? 5 : 3)) return false;
+      if (plyFile->elementCount == 0) return refuse("a \"property\" line comes before any \"element\" line");
+      if (wordCount < (isList ? 5 : 3)) return refuse("a \"property\" line has too few words");
       ply_parse_property_line(plyFile->elements[plyFile->elementCount - 1], words, wordCount);
     } else if (std::strcmp(keyword, "comment") == 0) {
       ply_store_comment(plyFile, textAfterKeyword(line));
@@ -140,9 +150,10 @@ bool readHeader(PlyFile* plyFile, int* elementCount, char*** elementNames) {
   int wordCount = 0;
   char* line = nullptr;
   char** words = ply_read_line_words(stream, &wordCount, &line);
-  if (!words || wordCount == 0 || std::strcmp(words[0], "ply") != 0 ||
-      !parseHeaderLines(plyFile, stream, words, wordCount, line) || plyFile->format == 0)
-    return false;
+  if (!words) return refuse("the file is empty");
+  if (wordCount == 0 || std::strcmp(words[0], "ply") != 0) return refuse("its first line is not \"ply\"");
+  if (!parseHeaderLines(plyFile, stream, words, wordCount, line)) return false;
+  if (plyFile->format == 0) return refuse("its header has no \"format\" line");
   char message[512];
   if (!recordCountsFit(plyFile, ply_stream_bytes_left(stream), message, sizeof message)) {
     std::fputs(message, stderr);
@@ -160,6 +171,10 @@ bool readHeader(PlyFile* plyFile, int* elementCount, char*** elementNames) {
 }
 
 }  // namespace
+
+void ply_set_open_failure_reason(const char* reason) { openFailureReason = reason; }
+
+const char* ply_open_failure_reason() { return openFailureReason; }
 
 bool ply_read_header(PlyFile* plyFile, int* elementCount, char*** elementNames) {
   ply_work_on(plyFile);

@@ -13,8 +13,10 @@
 #ifndef VELMORA_IO_PLYFILE_PLYITEMS_H
 #define VELMORA_IO_PLYFILE_PLYITEMS_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/PlyFile/PlyFatal.h"
@@ -129,18 +131,33 @@ void storeItem(void* address, PlyScalarType type, const I& item) {
     ply_fatal_bad_type("store_item", type);
 }
 
-inline Item asciiItem(const char* word, PlyScalarType type) {
+// The item of one ASCII word; with `whole`, also whether the word is one
+// number and nothing else (a word such as "17,25" or "3x" gives the number
+// at its start, as atoi and atof read it, and false).
+inline Item asciiItem(const char* word, PlyScalarType type, bool* whole = nullptr) {
+  bool inRange = true;
   switch (type) {
     case PLY_UINT: case PLY_UINT32: {
-      const std::int32_t value = platform::atoi(word);
+      std::int32_t value = 0;
+      const bool parsed = platform::parseWholeInt32(word, value, inRange);
+      if (!parsed) value = platform::atoi(word);
+      if (whole) *whole = parsed;
       return {static_cast<double>(static_cast<std::uint32_t>(value)),
               static_cast<std::uint32_t>(value), false};
     }
-    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
-      return fromDouble(platform::atof(word));
+    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64: {
+      double value = 0;
+      const bool parsed = platform::parseWholeDouble(word, value);
+      if (whole) *whole = parsed;
+      return fromDouble(parsed ? value : platform::atof(word));
+    }
     case PLY_CHAR: case PLY_SHORT: case PLY_INT: case PLY_UCHAR: case PLY_USHORT:
-    case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32:
-      return fromSigned(platform::atoi(word));
+    case PLY_INT8: case PLY_UINT8: case PLY_INT16: case PLY_UINT16: case PLY_INT32: {
+      std::int32_t value = 0;
+      const bool parsed = platform::parseWholeInt32(word, value, inRange);
+      if (whole) *whole = parsed;
+      return fromSigned(parsed ? value : platform::atoi(word));
+    }
     default:
       ply_fatal_bad_type("get_ascii_item", type);
   }
@@ -221,6 +238,23 @@ inline Item binaryItem(std::FILE* stream, PlyFormat format, PlyScalarType type) 
   }
 }
 
+// The shortest "%.Ng " text, N from 6 (what "%g" prints) up, that reads back
+// as the value: six significant digits where they give the value back, else
+// as many as it takes (at most 9 for a float, 17 for a double).
+template <class T>
+int shortestExactText(char* text, std::size_t size, T value) {
+  const int most = sizeof(T) == sizeof(float) ? 9 : 17;
+  int length = std::snprintf(text, size, "%g ", static_cast<double>(value));
+  if (!std::isfinite(value)) return length;
+  for (int digits = 6; digits <= most; ++digits) {
+    length = std::snprintf(text, size, "%.*g ", digits, static_cast<double>(value));
+    const T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(text, nullptr))
+                                              : static_cast<T>(std::strtod(text, nullptr));
+    if (back == value) break;
+  }
+  return length;
+}
+
 template <class I>
 void writeAsciiItem(std::FILE* stream, const I& item, PlyScalarType type) {
   char text[40];
@@ -233,8 +267,13 @@ void writeAsciiItem(std::FILE* stream, const I& item, PlyScalarType type) {
     case PLY_UINT32:
       length = std::snprintf(text, sizeof text, "%u ", item.uintValue());
       break;
-    case PLY_FLOAT: case PLY_DOUBLE: case PLY_FLOAT32: case PLY_FLOAT64:
-      length = std::snprintf(text, sizeof text, "%g ", item.doubleValue());
+    // Floats as the float the binary item would hold, doubles as themselves,
+    // each with the digits it takes to read back exactly.
+    case PLY_FLOAT: case PLY_FLOAT32:
+      length = shortestExactText(text, sizeof text, static_cast<float>(item.doubleValue()));
+      break;
+    case PLY_DOUBLE: case PLY_FLOAT64:
+      length = shortestExactText(text, sizeof text, item.doubleValue());
       break;
     default:
       ply_fatal_bad_type("write_ascii_item", type);
@@ -303,7 +342,8 @@ inline PlyItemValue get_binary_item(std::FILE* stream, PlyFormat format, PlyScal
 }
 
 // Writes one item as ASCII text followed by one blank: "%d " for signed
-// types, "%u " for unsigned ones, "%g " for float types.
+// types, "%u " for unsigned ones, and for float types "%g " when its six
+// digits give the value back, else the fewest digits that do.
 inline void write_ascii_item(std::FILE* stream, const PlyItemValue& item, PlyScalarType type) {
   ply_detail::writeAsciiItem(stream, ply_detail::TripleView{item}, type);
 }

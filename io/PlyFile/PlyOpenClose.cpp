@@ -78,6 +78,7 @@ std::FILE* openBuffered(const char* fileName, const char* mode, char** buffer, c
   *buffer = nullptr;
   *openedName = nullptr;
   if (!stream) {
+    ply_set_open_failure_reason(std::strerror(errno));
     std::free(name);
     return nullptr;
   }

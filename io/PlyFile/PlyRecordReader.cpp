@@ -28,9 +28,22 @@ class AsciiItems {
   AsciiItems(const ElementDescription* element, char** words, int wordCount)
       : element_(element), words_(words), wordCount_(wordCount) {}
 
-  ply_detail::Item next(PlyScalarType type) {
+  // A word that is not one number and nothing else (a decimal comma, a unit
+  // or other characters after the number) makes the record malformed: read
+  // at its start, it would give a wrong value without a word.
+  ply_detail::Item next(PlyScalarType type, const PropertyDescription* property) {
     if (next_ >= wordCount_) tooFewWords();
-    return ply_detail::asciiItem(words_[next_++], type);
+    const char* word = words_[next_++];
+    bool whole = true;
+    const ply_detail::Item item = ply_detail::asciiItem(word, type, &whole);
+    if (!whole) {
+      const bool integer = type != PLY_FLOAT && type != PLY_DOUBLE && type != PLY_FLOAT32 && type != PLY_FLOAT64;
+      std::fprintf(stderr, "ply_get_element: \"%s\" in record %d of element '%s' (property '%s') is not %s\n",
+                   word, element_->recordsRead, element_->name, property->name,
+                   integer ? "a decimal integer" : "a number");
+      ply_fatal(-1);
+    }
+    return item;
   }
 
   // Fails unless `count` more items of the type are on the line.
@@ -58,7 +71,7 @@ class BinaryItems {
  public:
   BinaryItems(std::FILE* stream, PlyFormat format) : stream_(stream), format_(format) {}
 
-  ply_detail::Item next(PlyScalarType type) {
+  ply_detail::Item next(PlyScalarType type, const PropertyDescription* /*property*/) {
     return ply_detail::binaryItem(stream_, format_, type);
   }
 
@@ -91,18 +104,18 @@ void readProperties(const ElementDescription* element, unsigned char* record,
     const PropertyDescription* property = element->properties[i];
     unsigned char* base = element->storedFlags[i] ? record : extraBlock;
     if (!property->isList) {
-      const ply_detail::Item item = items.next(property->fileType);
+      const ply_detail::Item item = items.next(property->fileType, property);
       if (base) ply_detail::storeItem(base + property->offset, property->memoryType, item);
       continue;
     }
-    const ply_detail::Item countItem = items.next(property->countFileType);
+    const ply_detail::Item countItem = items.next(property->countFileType, property);
     if (base)
       ply_detail::storeItem(base + property->countOffset, property->countMemoryType, countItem);
     const int count = countItem.intValue();
     if (count < 0) negativeListCount(element, count);
     items.expect(count, property->fileType);
     if (!base) {
-      for (int k = 0; k < count; ++k) items.next(property->fileType);
+      for (int k = 0; k < count; ++k) items.next(property->fileType, property);
       continue;
     }
     if (count == 0) {
@@ -115,7 +128,7 @@ void readProperties(const ElementDescription* element, unsigned char* record,
     storePointer(base + property->offset, itemArray);
     for (int k = 0; k < count; ++k)
       ply_detail::storeItem(itemArray + static_cast<std::size_t>(k) * itemSize,
-                            property->memoryType, items.next(property->fileType));
+                            property->memoryType, items.next(property->fileType, property));
   }
 }
 
@@ -177,6 +190,7 @@ void ply_get_element_ascii(PlyFile* plyFile, void* record) {
   }
   AsciiItems items(element, words, wordCount);
   readProperties(element, bytes, extraBlock, items);
+  ++plyFile->currentElement->recordsRead;
 }
 
 void ply_get_element_binary(PlyFile* plyFile, void* record) {
@@ -186,6 +200,7 @@ void ply_get_element_binary(PlyFile* plyFile, void* record) {
   unsigned char* extraBlock = makeExtraBlock(element, bytes);
   BinaryItems items(plyFile->file, plyFile->format);
   readProperties(element, bytes, extraBlock, items);
+  ++plyFile->currentElement->recordsRead;
 }
 
 void ply_get_element(PlyFile* plyFile, void* record) {

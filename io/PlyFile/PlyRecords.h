@@ -35,6 +35,8 @@ struct ElementDescription {
   // Byte offset in the caller's record of the pointer to the extra block, or -1.
   std::int32_t extraOffset;
   std::int32_t extraSize;
+  // Records read so far, for the messages about a record.
+  std::int32_t recordsRead;
 };
 
 // The properties of one element that the caller did not ask for, as laid

@@ -245,17 +245,19 @@ TEST_F(DamagedInput, ANonFiniteVertexDoesNotLoseItsScan) {
   EXPECT_GE(alike, coloured * 98 / 100);
 }
 
-TEST_F(DamagedInput, ASolveWhoseSolutionIsNotFiniteWritesNothing) {
-  // Weights that are finite on the command line but overflow the system:
-  // the value weight times 4^depth, or a gradient weight beside a value
-  // weight.
+TEST_F(DamagedInput, WeightsThatWouldOverflowTheSystemAreRefusedBeforeAnyWork) {
+  // Weights that are finite on the command line but overflowed the system
+  // (the value weight times 4^depth, or a gradient weight beside a value
+  // weight) and ended in a solution that was not finite after the whole run.
+  // They lie outside the weights' ranges and are refused at set-up; the check
+  // of the solution itself is tested with the solve stage.
   struct Case {
     std::vector<std::string> weights;
-    const char* bNorm;  // the right-hand side's norm as the report shows it, if checked
+    std::string refused;  // the start of the message
   };
-  const Case cases[] = {{{"--vWeight", "1e38"}, "inf"},
-                        {{"--vWeight", "1e38", "--double", "--primal"}, "inf"},
-                        {{"--vWeight", "1", "--gWeight", "1e38"}, nullptr}};
+  const Case cases[] = {{{"--vWeight", "1e38"}, "Unsupported --vWeight 1e+38: "},
+                        {{"--vWeight", "1e38", "--double", "--primal"}, "Unsupported --vWeight 1e+38: "},
+                        {{"--vWeight", "1", "--gWeight", "1e38"}, "Unsupported --gWeight 1e+38: "}};
   const std::string out = scene->out("not-finite.ply");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weights[1]);
@@ -265,18 +267,8 @@ TEST_F(DamagedInput, ASolveWhoseSolutionIsNotFiniteWritesNothing) {
     args.insert(args.end(), c.weights.begin(), c.weights.end());
     const auto result = runVelmora(args);
     EXPECT_EQ(result.status, 1);
-    // Dual runs at this depth also warn about the cube's margin first.
-    const std::string message = "The colour system's solution is not finite; " + out + " is not written\n";
-    ASSERT_GE(result.err.size(), message.size()) << result.err;
-    EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
+    EXPECT_EQ(result.err.rfind(c.refused, 0), 0u) << result.err;
+    EXPECT_EQ(result.out.find("Tree set in"), std::string::npos) << result.out;
     EXPECT_TRUE(testsupport::readFile(out) == "an earlier file\n") << "the earlier file was replaced";
-    // The ratio of the report is never 0 here.
-    const std::size_t at = result.out.find("Solver Error:\t");
-    ASSERT_NE(at, std::string::npos) << result.out;
-    const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
-    if (c.bNorm) {
-      EXPECT_EQ(line.rfind(std::string("Solver Error:\t") + c.bNorm + " -> ", 0), 0u) << line;
-    }
-    EXPECT_EQ(line.substr(line.size() - 6), " = nan") << line;
   }
 }

@@ -312,8 +312,13 @@ TEST_F(OutputFile, InputNamesAreCompletedAsTheOutputIsAndMessagesNameTheOpenedFi
   }
   list += dir.file("lost") + "\n";
   writeFile(dir.file("scans.txt"), list);
+  std::string transforms;
+  for (const std::string& t : scene->grids.transforms) transforms += t + "\n";
+  transforms += scene->grids.transforms[0] + "\n";
+  writeFile(dir.file("xforms.txt"), transforms);
   const auto result = runVelmora({"--in", dir.file("MESH.PLY"), "--out", dir.file("out"), "--scans",
-                                  dir.file("scans.txt"), "--depth", "4", "--noSolver"});
+                                  dir.file("scans.txt"), "--xForms", dir.file("xforms.txt"), "--depth", "4",
+                                  "--noSolver"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "Failed to open range grid (missing file or not a PLY file): " + dir.file("lost.ply") +
                             "\nFailed to read range grid " + dir.file("lost.ply") + ": the scan is left out\n");
@@ -322,5 +327,5 @@ TEST_F(OutputFile, InputNamesAreCompletedAsTheOutputIsAndMessagesNameTheOpenedFi
   const auto missing = runVelmora({"--in", dir.file("gone"), "--out", dir.file("out"), "--scans",
                                    dir.file("scans.txt"), "--noSolver"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Failed to read the input mesh: " + dir.file("gone.ply") + "\n");
+  EXPECT_EQ(missing.err, "Failed to read the input mesh: " + dir.file("gone.ply") + ": No such file or directory\n");
 }

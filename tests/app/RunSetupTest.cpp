@@ -84,6 +84,8 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
       {"--vWeight", "nan"}, {"--vWeight", "inf"}, {"--gWeight", "nan"}, {"--gWeight", "-inf"},
       {"--cutOff", "nan"}, {"--cutOff", "inf"}, {"--grazingFallOff", "nan"}, {"--grazingFallOff", "-inf"},
       {"--gWeight", "1e39"},
+      // Weights, cut-off and counts outside what the solve can use.
+      {"--vWeight", "-1e38"}, {"--cutOff", "-1"}, {"--cutOff", "0"}, {"--cycles", "0"}, {"--iters", "0"},
   };
   for (const auto& extra : refused) {
     const auto run = runVelmora(r.args(extra));
@@ -92,8 +94,11 @@ TEST(RunSetup, UnsupportedSettingsAreRefusedBeforeAnyWork) {
   }
   for (const auto& extra : std::vector<std::vector<std::string>>{
            {"--depth", "0"}, {"--depth", "14"}, {"--primal", "--depth", "-1"}, {"--iMultiplier", "0"},
-           {"--iters", "2147483520", "--iMultiplier", "1"}, {"--vWeight", "-1e38"}, {"--gWeight", "0"},
-           {"--cutOff", "-1"}, {"--grazingFallOff", "0"}}) {
+           {"--iters", "2147483520", "--iMultiplier", "1"}, {"--gWeight", "0"}, {"--vWeight", "1e12"},
+           {"--gWeight", "1e12"}, {"--cutOff", "1e-12"}, {"--cutOff", "1"}, {"--vWeight", "1e-6"},
+           {"--vWeight", "1", "--gWeight", "0"}, {"--vWeight", "1e-30", "--gWeight", "0"},
+           {"--grazingFallOff", "0"}, {"--cycles", "1"}, {"--iters", "1"}, {"--subdivide", "0"},
+           {"--monteCarlo", "0"}}) {
     const auto run = runVelmora(r.args(extra));
     EXPECT_EQ(run.err.find("Unsupported --"), std::string::npos) << extra[0] << ": " << run.err;
   }
@@ -133,14 +138,92 @@ TEST(RunSetup, NonFiniteWeightsAndLimitsAreRefusedByName) {
 
 TEST(RunSetup, UnknownOptionsAreNamedAndSkipped) {
   Required r;
-  // The misspelt depth is skipped, so --depth 15 still holds and is refused;
-  // "--scale" is the value of --in here, never an unknown token.
+  // The misspelt depth is skipped, so --depth 15 still holds and is refused.
   const auto run = runVelmora({"--depht", "5", "--noSolve", "--depth", "15", "--out", r.dir.file("o.ply"),
-                               "--scans", r.scans, "--in", "--scale", "--", "--Verbose"});
+                               "--scans", r.scans, "--in", "m.ply", "--", "--Verbose"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "Unknown option skipped: --depht\nUnknown option skipped: --noSolve\nUnknown option skipped: --\n"
             "Unknown option skipped: --Verbose\n"
             "Unsupported --depth 15: the finest octree depth (15) must lie in 0..14\n");
   EXPECT_EQ(run.out, "");
+}
+
+TEST(RunSetup, WeightsCutOffAndCountsOutsideWhatTheSolveCanUseAreRefused) {
+  Required r;
+  struct Case {
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--vWeight", "-1"}, "Unsupported --vWeight -1: the value weight must lie in [0, 1e+12]\n"},
+      {{"--vWeight", "2e12"}, "Unsupported --vWeight 2e+12: the value weight must lie in [0, 1e+12]\n"},
+      {{"--gWeight", "-0.5"}, "Unsupported --gWeight -0.5: the gradient weight must lie in [0, 1e+12]\n"},
+      {{"--cutOff", "0"}, "Unsupported --cutOff 0: the cut-off must lie in [1e-12, 1]\n"},
+      {{"--cutOff", "1e-13"}, "Unsupported --cutOff 1e-13: the cut-off must lie in [1e-12, 1]\n"},
+      {{"--cutOff", "2"}, "Unsupported --cutOff 2: the cut-off must lie in [1e-12, 1]\n"},
+      {{"--vWeight", "1e-7"},
+       "Unsupported --vWeight 1e-07 with --gWeight 1: with both terms the value weight must be at least 1e-06 "
+       "times the gradient weight (or 0, for the gradient term alone)\n"},
+      {{"--vWeight", "1", "--gWeight", "1e7"},
+       "Unsupported --vWeight 1 with --gWeight 1e+07: with both terms the value weight must be at least 1e-06 "
+       "times the gradient weight (or 0, for the gradient term alone)\n"},
+      {{"--cycles", "0"}, "Unsupported --cycles 0: the number of solver cycles must be at least 1\n"},
+      {{"--cycles", "-2"}, "Unsupported --cycles -2: the number of solver cycles must be at least 1\n"},
+      {{"--iters", "0"}, "Unsupported --iters 0: the number of solver iterations must be at least 1\n"},
+      {{"--iters", "-1"}, "Unsupported --iters -1: the number of solver iterations must be at least 1\n"},
+      {{"--subdivide", "-1"}, "Unsupported --subdivide -1: the number of subdivision passes must be at least 0\n"},
+      {{"--monteCarlo", "-5"},
+       "Unsupported --monteCarlo -5: the number of integration samples must be at least 0\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = runVelmora(r.args(c.extra));
+    EXPECT_EQ(run.status, 1) << c.extra[0];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Values that cannot be taken are refused before the run starts, so nothing
+// is read, printed or written, not even the usage text.
+TEST(RunSetup, ValuesThatCannotBeTakenAreRefusedByOptionAndValue) {
+  Required r;
+  struct Case {
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--depth", "abc"}, "Bad value for --depth: \"abc\" is not a decimal integer\n"},
+      {{"--depth", "1e3"}, "Bad value for --depth: \"1e3\" is not a decimal integer\n"},
+      {{"--cycles", "abc"}, "Bad value for --cycles: \"abc\" is not a decimal integer\n"},
+      {{"--iters", "abc", "--scale", "1,5"},
+       "Bad value for --iters: \"abc\" is not a decimal integer\nBad value for --scale: \"1,5\" is not a number\n"},
+      {{"--depth", "--verbose"}, "Missing value for --depth: the token after it, --verbose, is an option\n"},
+      {{"--depth"}, "Missing value for --depth: it is the last token on the command line\n"},
+      {{"--xForms"}, "Missing value for --xForms: it is the last token on the command line\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = runVelmora(r.args(c.extra));
+    EXPECT_EQ(run.status, 1) << c.extra[0];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  const auto noRequired = runVelmora({"--depth", "x"});
+  EXPECT_EQ(noRequired.status, 1);
+  EXPECT_EQ(noRequired.err, "Bad value for --depth: \"x\" is not a decimal integer\n");
+  EXPECT_EQ(noRequired.out, "");
+}
+
+TEST(RunSetup, OptionsWithOneDashOrASlashAreNamed) {
+  Required r;
+  const auto run = runVelmora(r.args({"-depth", "15", "/depth", "15", "-verbose"}));
+  EXPECT_EQ(run.err.rfind("Unknown option skipped: -depth\nUnknown option skipped: /depth\n"
+                          "Unknown option skipped: -verbose\n",
+                          0),
+            0u)
+      << run.err;
+  // None of them set anything: the run goes on at depth 8 and stops at the
+  // missing mesh.
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 1);
 }

@@ -81,7 +81,7 @@ TEST_F(TreeStage, ReportsTheTreeInEveryBuildAndPath) {
 TEST_F(TreeStage, UnreadableOrEmptyMeshesStopTheRun) {
   const auto missing = runVelmora({"--in", dir.file("none.ply"), "--out", dir.file("o.ply"), "--scans", scans});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Failed to read the input mesh: " + dir.file("none.ply") + "\n");
+  EXPECT_EQ(missing.err, "Failed to read the input mesh: " + dir.file("none.ply") + ": No such file or directory\n");
 
   // A mesh whose only triangle has no area.
   const std::string flat = dir.file("flat.ply");

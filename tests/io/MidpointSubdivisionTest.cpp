@@ -97,3 +97,33 @@ TEST(SubdivideMidpointsDeathTest, CountsPastThe32BitRangeEndTheProcess) {
   EXPECT_EXIT(requireSubdivisionCountFits(4LL * 600000000, "triangles"), ::testing::ExitedWithCode(1),
               "2400000000 triangles");
 }
+
+// The final counts are checked before the first pass: n passes make 4^n
+// triangles of each.
+TEST(SubdivisionsFit, FinalCountsAreCheckedBeforeAnyPass) {
+  const std::vector<MeshVertex> one{vertexAt(0, 0, 0), vertexAt(1, 0, 0), vertexAt(0, 1, 0)};
+  const std::vector<Triangle> oneTriangle{triangle(0, 1, 2)};
+  const std::vector<MeshVertex> square{vertexAt(0, 0, 0), vertexAt(1, 0, 0), vertexAt(1, 1, 0), vertexAt(0, 1, 0)};
+  const std::vector<Triangle> twoTriangles{triangle(0, 1, 2), triangle(0, 2, 3)};
+  struct Case {
+    const std::vector<MeshVertex>& vertices;
+    const std::vector<Triangle>& triangles;
+    int passes;
+    std::string err;
+  };
+  const Case cases[] = {
+      {one, oneTriangle, 0, ""},
+      {one, oneTriangle, -3, ""},
+      {one, oneTriangle, 15, ""},  // 1,073,741,824 triangles
+      {one, oneTriangle, 16, "Cannot subdivide the mesh 16 times: pass 16 would make 4294967296 triangles, more than 2147483647\n"},
+      {one, oneTriangle, 1000, "Cannot subdivide the mesh 1000 times: pass 16 would make 4294967296 triangles, more than 2147483647\n"},
+      {square, twoTriangles, 14, ""},
+      {square, twoTriangles, 15, "Cannot subdivide the mesh 15 times: pass 15 would make 2147483648 triangles, more than 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const bool fits = subdivisionsFit(c.vertices, c.triangles, c.passes);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.passes;
+    EXPECT_EQ(fits, c.err.empty()) << c.passes;
+  }
+}

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "io/PlyFile/PlyItems.h"
 #include "io/PlyFile/PlyMemory.h"
+#include "support/TestSupport.h"
 #include "tests/io/PlyTestFiles.h"
 
 namespace {
@@ -129,3 +132,45 @@ TEST(PlyMemory, GrowingArraysKeepTheirElements) {
 }
 
 }  // namespace
+
+// ASCII float items print six digits where they give the value back and the
+// fewest more that do otherwise, so that reading the text gives back the very
+// float (or double) a binary file would hold: georeferenced positions near
+// 1e7 no longer fall onto one another.
+TEST(PlyItems, AsciiFloatItemsReadBackExactly) {
+  struct Case {
+    double value;
+    PlyScalarType fileType;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.5, PLY_FLOAT, "0.5 "},
+      {1.1f, PLY_FLOAT, "1.1 "},
+      {100000.0f, PLY_FLOAT, "100000 "},
+      {123456.7f, PLY_FLOAT, "123456.7 "},
+      {3500000.25f, PLY_FLOAT32, "3500000.2 "},  // the shortest text that reads back as it
+      {3500000.75f, PLY_FLOAT, "3500000.8 "},
+      {10000001.0f, PLY_FLOAT, "10000001 "},
+      {-1e-30f, PLY_FLOAT, "-1e-30 "},
+      {3.4028235e38f, PLY_FLOAT, "3.4028235e+38 "},
+      {0.1, PLY_FLOAT, "0.1 "},  // a double written to a float property: the float's text
+      {0.1, PLY_DOUBLE, "0.1 "},
+      {5612345.678901234, PLY_DOUBLE, "5612345.678901234 "},
+      {1.0 / 3, PLY_FLOAT64, "0.3333333333333333 "},
+      {std::numeric_limits<double>::infinity(), PLY_DOUBLE, "inf "},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = dir.file("exact.txt");
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(stream);
+    write_ascii_item(stream, PlyItemValue{0, 0, c.value}, c.fileType);
+    std::fclose(stream);
+    const std::string text = testsupport::readFile(path);
+    EXPECT_EQ(text, c.text) << c.value;
+    if (c.fileType == PLY_FLOAT || c.fileType == PLY_FLOAT32)
+      EXPECT_EQ(std::strtof(text.c_str(), nullptr), static_cast<float>(c.value)) << text;
+    else
+      EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+  }
+}

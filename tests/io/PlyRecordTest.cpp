@@ -259,7 +259,8 @@ TEST(PlyRecords, FloatMemoryWrittenToUcharGivesTheLowByteOrTheDecimalText) {
     ply_dispose_file(out);
     bodies[f] = plytest::bodyOf(readFile(path + ".ply"));
   }
-  EXPECT_EQ(bodies[0], "300 \n254 \n0 \n0 \n4294967295 \n3.14159 \n1.23457e+06 \n");
+  // Positions carry the digits that give the float back.
+  EXPECT_EQ(bodies[0], "300 \n254 \n0 \n0 \n4294967295 \n3.1415927 \n1234567 \n");
   EXPECT_EQ(bodies[1], std::string("\x2c\xfe\x00\x00\xff", 5) + bytesOf(3.14159265f) +
                            bytesOf(1234567.0f));
 }
@@ -436,6 +437,16 @@ TEST(PlyRecordsDeathTest, MalformedRecordsEndTheProcessWithAMessage) {
       {ascii + listHeader + "2 1 2\n", 255, "fewer items than its properties need"},
       {ascii + "element f 2\nproperty int a\nend_header\n1\n", 255,
        "^ply_get_element: unexpected end of file\n$"},
+      // Words with characters left over after their number: a decimal comma,
+      // a unit, a point in an integer; named with their record and property.
+      {ascii + "element f 2\nproperty list int int l\nproperty float a\nend_header\n1 5 1.5\n1 5 17,2108707\n", 255,
+       "^ply_get_element: \"17,2108707\" in record 1 of element 'f' \\(property 'a'\\) is not a number\n$"},
+      {ascii + "element f 1\nproperty list int int l\nproperty float a\nend_header\n1 5 2.5mm\n", 255,
+       "^ply_get_element: \"2.5mm\" in record 0 of element 'f' \\(property 'a'\\) is not a number\n$"},
+      {ascii + listHeader + "2x 1 2 3\n", 255,
+       "^ply_get_element: \"2x\" in record 0 of element 'f' \\(property 'l'\\) is not a decimal integer\n$"},
+      {ascii + listHeader + "2 1 2.0 3\n", 255,
+       "^ply_get_element: \"2.0\" in record 0 of element 'f' \\(property 'l'\\) is not a decimal integer\n$"},
       {binary + listHeader + bytesOf<std::int32_t>(2) + bytesOf<std::int32_t>(1) +
            bytesOf<std::int32_t>(2),
        1, "^PLY ERROR: fread\\(\\) failed -- aborting.\n$"},
@@ -463,6 +474,32 @@ TEST(PlyRecordsDeathTest, MalformedRecordsEndTheProcessWithAMessage) {
         ply_get_other_element(in.ply, "g", 1);
       },
       testing::ExitedWithCode(255), inFile("^ply_get_other_element: can't find element 'g'\n$", skip));
+}
+
+// Every form of a number that converts whole is read as before.
+TEST(PlyRecords, AsciiNumbersInEveryWholeFormAreRead) {
+  struct Case {
+    const char* word;
+    double value;
+  };
+  const Case cases[] = {{"1e5", 1e5}, {"-0.5", -0.5}, {"+3", 3}, {".25", 0.25}, {"5.", 5},
+                        {"0x1p-3", 0.125}, {"-1E-2", -0.01}, {"17.2108707", 17.2108707}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = writePly(
+        dir, "numbers.ply",
+        std::string("ply\nformat ascii 1.0\nelement f 1\nproperty double d\nproperty int i\nend_header\n") + c.word +
+            " -17\n");
+    InputPly in(path);
+    ASSERT_TRUE(in.ply);
+    const PropertyDescription rows[2] = {plytest::scalar("d", PLY_DOUBLE, PLY_DOUBLE, 0),
+                                         plytest::scalar("i", PLY_INT, PLY_DOUBLE, 8)};
+    for (const PropertyDescription& row : rows) ply_request_property(in.ply, "f", &row);
+    double record[2] = {0, 0};
+    ply_get_element(in.ply, record);
+    EXPECT_EQ(record[0], c.value) << c.word;
+    EXPECT_EQ(record[1], -17.0) << c.word;
+  }
 }
 
 TEST(PlyRecordsDeathTest, AListAndAScalarOfOneNameDoNotMix) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -193,4 +196,45 @@ TEST(ScanMesh, ViewDirectionSkipsVerticesWhoseNormalsCancel) {
   scan.triangles.push_back(triangle(3, 3, 3));  // a zero normal adds nothing either
   scan.setViewDirection();
   EXPECT_EQ(scan.viewDirection, Point3<float>(0, 0, 0));
+}
+
+// Vertices whose position is not a finite number are dropped with the
+// triangles that use them, in one message naming the file; the rest keeps
+// its order.
+TEST(ScanMesh, ReadDropsVerticesThatAreNotFiniteWithTheirTrianglesInOneMessage) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("nan-scan.ply");
+  struct Case {
+    std::string fourthVertex;
+    std::size_t vertices, triangles;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"1 1 0", 5, 3, ""},
+      {"nan 1 0", 4, 1,
+       "Scan mesh " + path + " has 1 vertices whose position is not a finite number: they and the 2 triangles "
+       "that use them are left out\n"},
+      {"1 inf 0", 4, 1,
+       "Scan mesh " + path + " has 1 vertices whose position is not a finite number: they and the 2 triangles "
+       "that use them are left out\n"},
+  };
+  for (const Case& c : cases) {
+    testsupport::writeFile(path,
+                           "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
+                           "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                           "element face 3\nproperty list uchar int vertex_indices\nend_header\n"
+                           "0 0 0 10 20 30\n1 0 0 10 20 30\n0 1 0 10 20 30\n" + c.fourthVertex +
+                           " 10 20 30\n2 2 0 40 50 60\n3 0 1 2\n3 1 3 2\n3 1 4 3\n");
+    ScanMesh scan;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(scan.read(path), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    ASSERT_EQ(scan.vertices.size(), c.vertices);
+    ASSERT_EQ(scan.triangles.size(), c.triangles);
+    EXPECT_EQ(scan.triangles[0][0], 0);
+    EXPECT_EQ(scan.triangles[0][1], 1);
+    EXPECT_EQ(scan.triangles[0][2], 2);
+    EXPECT_EQ(scan.vertices.back()[0], 2.0f);  // the last vertex moved down, colour with it
+    EXPECT_EQ(scan.vertices.back()[3], 40.0f);
+  }
 }

@@ -188,3 +188,42 @@ TYPED_TEST(TransformFile, ABottomRowWithinRoundingNoiseIsTakenAsExactlyAffine) {
   EXPECT_EXIT(readScanMeshTransform<Real>(off.c_str()), testing::ExitedWithCode(1),
               "^Transform in " + off + " is not rigid or affine");
 }
+
+// Editors of some platforms start a text file with a UTF-8 byte-order mark:
+// it is skipped on both paths. Without it, a first byte 0xEF starts no
+// number.
+TYPED_TEST(TransformFile, AByteOrderMarkBeforeTheFirstNumberIsSkipped) {
+  using Real = TypeParam;
+  TempDir dir;
+  struct Case {
+    std::string contents;
+    int numbers;
+  };
+  const Case cases[] = {{"\xEF\xBB\xBF" "1 0 0 4\n0 1 0 5\n0 0 1 6\n0 0 0 1\n", 16},
+                        {"\xEF\xBB\xBF\r\n1 0 0 4 0 1 0 5 0 0 1 6 0 0 0 1", 16},
+                        {"1 0 0 4\n0 1 0 5\n0 0 1 6\n0 0 0 1\n", 16},
+                        {"\xEF\xBB" "1 0 0 4\n", 0},
+                        {"\xEF" "1 0 0 4\n", 0},
+                        {"", 0}};
+  for (const Case& c : cases) {
+    const std::string path = dir.file("bom.xf");
+    testsupport::writeFile(path, c.contents);
+    std::FILE* stream = std::fopen(path.c_str(), "r");
+    ASSERT_TRUE(stream);
+    XForm4x4<Real> transform;
+    EXPECT_EQ(readTransformElements(stream, transform), c.numbers) << c.contents;
+    std::fclose(stream);
+    if (c.numbers < 16) continue;
+    std::string err;
+    XForm4x4<Real> grid;
+    ASSERT_TRUE(readRangeGridTransformQuietly(path, grid, err)) << err;
+    const XForm4x4<Real> mesh = readScanMeshTransform<Real>(path.c_str());
+    const XForm4x4<Real>* both[] = {&grid, &mesh};
+    for (const XForm4x4<Real>* m : both) {
+      EXPECT_EQ((*m)(0, 3), Real(4));
+      EXPECT_EQ((*m)(1, 3), Real(5));
+      EXPECT_EQ((*m)(2, 3), Real(6));
+      EXPECT_EQ((*m)(0, 0), Real(1));
+    }
+  }
+}
