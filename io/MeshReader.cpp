@@ -194,10 +194,6 @@ class MeshFileReader {
   std::int32_t rows_ = 0;
 };
 
-bool positionFinite(const MeshVertex& v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // True when every vertex that a polygon refers to has a finite position.
 bool polygonCornersFinite(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons) {
   bool finite = true;
