@@ -234,13 +234,17 @@ std::size_t triangulatePolygons(const std::vector<MeshVertex>& vertices, const P
   return withoutTriangles;
 }
 
-// Bit i set when the file's "vertex" element has the property of row i.
+// Bit i set when the file's "vertex" element has the property of row i
+// (with `storedAsFloat`, only when the file stores it as float or double).
 unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexProperties,
-                                int vertexPropertyCount) {
+                                int vertexPropertyCount, bool storedAsFloat = false) {
   const ElementDescription* element = ply_lookup_element(ply, "vertex");
   unsigned found = 0;
-  for (int i = 0; element && i < vertexPropertyCount; ++i)
-    if (ply_find_property(element, vertexProperties[i].name) >= 0) found |= 1u << i;
+  for (int i = 0; element && i < vertexPropertyCount; ++i) {
+    const int index = ply_find_property(element, vertexProperties[i].name);
+    if (index < 0) continue;
+    if (!storedAsFloat || ply_is_float_type(element->properties[index]->fileType)) found |= 1u << i;
+  }
   return found;
 }
 
@@ -248,16 +252,20 @@ unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexP
 // readPolygonMesh).
 int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
-                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties) {
+                     int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
+                     unsigned* floatVertexProperties = nullptr) {
   vertices.clear();
   polygons.clear();
   if (foundVertexProperties) *foundVertexProperties = 0;
+  if (floatVertexProperties) *floatVertexProperties = 0;
   PlyInputFile file(fileName.c_str());
   PlyFile* ply = file.ply();
   if (!ply) return 0;
   format = ply->format;
   if (foundVertexProperties)
     *foundVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount);
+  if (floatVertexProperties)
+    *floatVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount, true);
   MeshFileReader reader(ply, fileName, vertices, polygons);
   bool ok = reader.readElements(file.names(), file.elementCount(), vertexProperties, vertexPropertyCount);
   // A "vertex" element may follow the faces, so the indices are checked
@@ -284,10 +292,11 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
-                     bool* cornersFinite) {
+                     bool* cornersFinite, unsigned* floatVertexProperties) {
   PolygonIndexList polygons;
   const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties,
-                                      vertexPropertyCount, format, foundVertexProperties);
+                                      vertexPropertyCount, format, foundVertexProperties,
+                                      floatVertexProperties);
   // A polygon of five or more corners with a corner that is not finite gives
   // no triangles, and its corners would then go unnoticed.
   if (cornersFinite) *cornersFinite = polygonCornersFinite(vertices, polygons);
