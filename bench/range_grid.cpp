@@ -1,5 +1,7 @@
-// Range grids of 500 x 500 cells: reading the binary PLY file, fitting the
-// raster projection, and bilinear sampling.
+// Range grids of 500 x 500 cells: reading the binary PLY file, reading and
+// placing a grid with its raster projection fitted once or (as the colour
+// pass once did) twice, fitting the raster projection, and bilinear
+// sampling.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -95,6 +97,44 @@ void BM_ReadRangeGridPly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_ReadRangeGridPly)->Unit(benchmark::kMillisecond);
+
+// RangeGrid::read fits the raster projection once and keeps it; the colour
+// pass used to fit it a second time. The two side by side, with the refit
+// checked to give the projection kept.
+template <class Real>
+void readGrid(benchmark::State& state, bool refit) {
+  const GridFile file;
+  for (auto _ : state) {
+    RangeGrid<Real> grid;
+    if (!grid.read(file.path().c_str(), nullptr)) {
+      state.SkipWithError("the grid file could not be read");
+      break;
+    }
+    if (!refit) {
+      benchmark::DoNotOptimize(grid.projection);
+      continue;
+    }
+    const XForm4x4<Real> again = grid.fitProjection();
+    for (int i = 0; i < 16; i++)
+      if (again.elements[i] != grid.projection.elements[i]) state.SkipWithError("the refit differs");
+    benchmark::DoNotOptimize(again);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+template <class Real>
+void BM_ReadRangeGridFittedOnce(benchmark::State& state) {
+  readGrid<Real>(state, false);
+}
+BENCHMARK_TEMPLATE(BM_ReadRangeGridFittedOnce, float)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ReadRangeGridFittedOnce, double)->Unit(benchmark::kMillisecond);
+
+template <class Real>
+void BM_ReadRangeGridFittedTwice(benchmark::State& state) {
+  readGrid<Real>(state, true);
+}
+BENCHMARK_TEMPLATE(BM_ReadRangeGridFittedTwice, float)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ReadRangeGridFittedTwice, double)->Unit(benchmark::kMillisecond);
 
 template <class Real>
 void BM_FitProjection(benchmark::State& state) {

@@ -136,6 +136,7 @@ RangeGrid<Real> castGrid(int k) {
       grid.indexGrid.cell(c, r) = static_cast<int>(grid.vertices.size());
       grid.vertices.push_back(v);
     }
+  grid.projection = grid.fitProjection();
   return grid;
 }
 

@@ -1,14 +1,14 @@
 #include "io/KdTree.h"
 
-#include <cmath>
 #include <vector>
+
+#include "geometry/MeshVertexPosition.h"
 
 KdTree::KdTree(const MeshVertex* points, int count) {
   std::vector<const MeshVertex*> pointers;
   pointers.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   for (int i = 0; i < count; ++i) {
-    const MeshVertex& p = points[i];
-    if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) pointers.push_back(&p);
+    if (positionFinite(points[i])) pointers.push_back(&points[i]);
   }
   if (pointers.empty()) return;
   const int used = static_cast<int>(pointers.size());

@@ -13,6 +13,19 @@ KdTreeNode* freeHead = nullptr;
 std::int64_t freeNodes = 0;
 std::int64_t blocks = 0;
 
+// Whether nothing within a node's bounding sphere (centre c, `radius`) can
+// be closer to the query point p than the query's radius r: |c - p|^2 >=
+// reach^2 with reach = r + radius, in float; with c - p = (cx, cy, cz). When
+// reach^2 overflows (a reach of about 1.8e19 or more, which far scan
+// vertices give), the float test would find every node out of reach; it is
+// then taken in double, where squares of float values cannot overflow.
+bool outOfReach(float cx, float cy, float cz, float reach) {
+  const float reach2 = reach * reach;
+  if (std::isfinite(reach2)) return cx * cx + cy * cy + cz * cz >= reach2;
+  const double x = cx, y = cy, z = cz, r = reach;
+  return x * x + y * y + z * z >= r * r;
+}
+
 }  // namespace
 
 KdTreeNode* KdTreeNode::take() {
@@ -61,10 +74,25 @@ void KdTreeNode::boundingSphere(const MeshVertex* const* points, int count, floa
   float e[3];
   for (int a = 0; a < 3; ++a) {
     center[a] = (largest[a] + smallest[a]) * 0.5f;
+    // The sum of two coordinates beyond half the float range overflows;
+    // halving first gives the same centre without it.
+    if (!std::isfinite(center[a])) center[a] = largest[a] * 0.5f + smallest[a] * 0.5f;
     e[a] = largest[a] - smallest[a];
     if (extent) extent[a] = e[a];
   }
   radius = 0.5f * std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  // An extent beyond about 1.8e19 overflows its square in float (one stray
+  // vertex at 1e20 is enough), and an infinite radius would leave every
+  // search empty. In double, from the half extents, it overflows only when
+  // the radius itself lies beyond the float range.
+  if (!std::isfinite(radius)) {
+    double squares = 0;
+    for (int a = 0; a < 3; ++a) {
+      const double half = 0.5 * static_cast<double>(largest[a]) - 0.5 * static_cast<double>(smallest[a]);
+      squares += half * half;
+    }
+    radius = static_cast<float>(std::sqrt(squares));
+  }
 }
 
 void KdTreeNode::build(KdTreeNode* node, const MeshVertex** points, int count) {
@@ -114,8 +142,7 @@ void KdTreeNode::nearest(const KdTreeNode* node, KdQuery& query) {
     const float cx = inner.center[0] - p[0];
     const float cy = inner.center[1] - p[1];
     const float cz = inner.center[2] - p[2];
-    const float reach = query.radius + inner.radius;
-    if (cx * cx + cy * cy + cz * cz >= reach * reach) return;
+    if (outOfReach(cx, cy, cz, query.radius + inner.radius)) return;
     const float d = inner.center[inner.axis] - p[inner.axis];
     if (d >= 0) {
       nearest(inner.left, query);

@@ -251,10 +251,6 @@ class MeshFileReader {
   std::int32_t rows_ = 0;
 };
 
-bool positionFinite(const MeshVertex& v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // True when every vertex that a polygon refers to has a finite position.
 bool polygonCornersFinite(const std::vector<MeshVertex>& vertices, const PolygonIndexList& polygons) {
   bool finite = true;
@@ -295,13 +291,17 @@ std::size_t triangulatePolygons(const std::vector<MeshVertex>& vertices, const P
   return withoutTriangles;
 }
 
-// Bit i set when the file's "vertex" element has the property of row i.
+// Bit i set when the file's "vertex" element has the property of row i
+// (with `storedAsFloat`, only when the file stores it as float or double).
 unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexProperties,
-                                int vertexPropertyCount) {
+                                int vertexPropertyCount, bool storedAsFloat = false) {
   const ElementDescription* element = ply_lookup_element(ply, "vertex");
   unsigned found = 0;
-  for (int i = 0; element && i < vertexPropertyCount; ++i)
-    if (ply_find_property(element, vertexProperties[i].name) >= 0) found |= 1u << i;
+  for (int i = 0; element && i < vertexPropertyCount; ++i) {
+    const int index = ply_find_property(element, vertexProperties[i].name);
+    if (index < 0) continue;
+    if (!storedAsFloat || ply_is_float_type(element->properties[index]->fileType)) found |= 1u << i;
+  }
   return found;
 }
 
@@ -310,17 +310,20 @@ unsigned vertexPropertiesInFile(PlyFile* ply, const PropertyDescription* vertexP
 int readMeshPolygons(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      PolygonIndexList& polygons, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
-                     FilePositions* doublePositions = nullptr) {
+                     FilePositions* doublePositions = nullptr, unsigned* floatVertexProperties = nullptr) {
   if (doublePositions) doublePositions->clear();
   vertices.clear();
   polygons.clear();
   if (foundVertexProperties) *foundVertexProperties = 0;
+  if (floatVertexProperties) *floatVertexProperties = 0;
   PlyInputFile file(fileName.c_str());
   PlyFile* ply = file.ply();
   if (!ply) return 0;
   format = ply->format;
   if (foundVertexProperties)
     *foundVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount);
+  if (floatVertexProperties)
+    *floatVertexProperties = vertexPropertiesInFile(ply, vertexProperties, vertexPropertyCount, true);
   MeshFileReader reader(ply, fileName, vertices, polygons, doublePositions);
   bool ok = reader.readElements(file.names(), file.elementCount(), vertexProperties, vertexPropertyCount);
   // A "vertex" element may follow the faces, so the indices are checked
@@ -347,10 +350,10 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format, unsigned* foundVertexProperties,
-                     bool* cornersFinite, FilePositions* doublePositions) {
+                     bool* cornersFinite, FilePositions* doublePositions, unsigned* floatVertexProperties) {
   PolygonIndexList polygons;
-  const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties,
-                                      vertexPropertyCount, format, foundVertexProperties, doublePositions);
+  const int result = readMeshPolygons(fileName, vertices, polygons, vertexProperties, vertexPropertyCount, format,
+                                      foundVertexProperties, doublePositions, floatVertexProperties);
   // A polygon of five or more corners with a corner that is not finite gives
   // no triangles, and its corners would then go unnoticed.
   if (cornersFinite) *cornersFinite = polygonCornersFinite(vertices, polygons);

@@ -66,11 +66,13 @@ int readPolygonMesh(const std::string& fileName, std::vector<MeshVertex>& vertic
 // the largest float) are counted, and the count is printed on standard
 // error once for the file.
 //
-// With `doublePositions`, it is filled as FilePositions says.
+// With `doublePositions`, it is filled as FilePositions says. With
+// `floatVertexProperties`, bit i of it is set when the file stores the
+// property of row i as float or double (as foundVertexProperties otherwise).
 int readTriangleMesh(const std::string& fileName, std::vector<MeshVertex>& vertices,
                      std::vector<Triangle>& triangles, const PropertyDescription* vertexProperties,
                      int vertexPropertyCount, PlyFormat& format,
                      unsigned* foundVertexProperties = nullptr, bool* cornersFinite = nullptr,
-                     FilePositions* doublePositions = nullptr);
+                     FilePositions* doublePositions = nullptr, unsigned* floatVertexProperties = nullptr);
 
 #endif

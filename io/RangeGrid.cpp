@@ -1,7 +1,10 @@
 #include "io/RangeGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "geometry/FloatRounding.h"
 #include "geometry/SquareMatrix.h"
@@ -36,8 +39,10 @@ bool RangeGrid<Real>::read(const char* scanFileName, const char* transformFileNa
     indexGrid.clear();
     return false;
   }
+  emptyNoReturnCells();
   for (GridVertex& vertex : vertices) vertex = transformGridVertex(vertex, transform);
-  if (!allElementsFinite(fitProjection())) {
+  projection = fitProjection();
+  if (!allElementsFinite(projection)) {
     std::fprintf(stderr,
                  "Failed to fit the raster projection (no filled cell with a finite position, or a "
                  "singular system) of: %s\n",
@@ -46,6 +51,15 @@ bool RangeGrid<Real>::read(const char* scanFileName, const char* transformFileNa
     return false;
   }
   return true;
+}
+
+template <class Real>
+void RangeGrid<Real>::emptyNoReturnCells() {
+  for (std::int32_t& index : indexGrid.values) {
+    if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) continue;
+    const Point3<float>& p = vertices[index].position;
+    if (p.x == 0 && p.y == 0 && p.z == 0) index = -1;
+  }
 }
 
 template <class Real>
@@ -58,34 +72,43 @@ const GridVertex* RangeGrid<Real>::cellVertex(int column, int row) const {
   return &vertices[index];
 }
 
-template <class Real>
-XForm4x4<Real> RangeGrid<Real>::fitProjection() const {
-  const XForm4x4<Real> toScanner = transform.adjugateInverse();
+namespace {
 
-  // Two equations per filled cell, taken column by column and down each
-  // column: (1, 0, c, 0, r, 0) p = x/z and (0, 1, 0, c, 0, r) p = y/z.
-  // The normal equations are summed in double in equation order.
+// A filled cell with a finite ray: its column and row, and the x/z and y/z
+// of its vertex in the scanner's frame (float quotients).
+// Far outliers of the raster fit: residuals beyond this many times the
+// median residual, and beyond this many raster cells.
+constexpr double kOutlierSpreads = 1000;
+constexpr double kOutlierFloorCells = 1;
+
+struct RayCell {
+  int column, row;
+  float xOverZ, yOverZ;
+};
+
+// The least-squares raster fit over the cells not marked left out: the map
+// from (x/z, y/z, 1) to (column, row, 1), not all finite when the system is
+// singular. Two equations per cell, in the cells' order:
+// (1, 0, c, 0, r, 0) p = x/z and (0, 1, 0, c, 0, r) p = y/z; the normal
+// equations are summed in double in equation order, from coefficients and
+// right-hand sides held in the real type.
+template <class Real>
+XForm4x4<Real> leastSquaresRaster(const std::vector<RayCell>& cells, const std::vector<char>& leftOut) {
   SquareMatrix<double, 6> normal;
   double rightSide[6] = {0, 0, 0, 0, 0, 0};
-  for (int c = 0; c < indexGrid.width; c++)
-    for (int r = 0; r < indexGrid.height; r++) {
-      const GridVertex* vertex = cellVertex(c, r);
-      if (!vertex) continue;
-      const Point3<float> q = transformPoint(toScanner, vertex->position);
-      const float xOverZ = q.x / q.z, yOverZ = q.y / q.z;
-      // A cell whose position is not finite (or lies in the scanner's own
-      // plane) would make every sum a non-number; it is never sampled either.
-      if (!std::isfinite(xOverZ) || !std::isfinite(yOverZ)) continue;
-      const Real column = static_cast<Real>(c), row = static_cast<Real>(r);
-      const Real coefficients[2][6] = {{1, 0, column, 0, row, 0}, {0, 1, 0, column, 0, row}};
-      const Real sides[2] = {xOverZ, yOverZ};
-      for (int e = 0; e < 2; e++)
-        for (int i = 0; i < 6; i++) {
-          const double a = coefficients[e][i];
-          for (int j = i; j < 6; j++) normal(i, j) += a * static_cast<double>(coefficients[e][j]);
-          rightSide[i] += a * static_cast<double>(sides[e]);
-        }
-    }
+  for (std::size_t k = 0; k < cells.size(); k++) {
+    if (!leftOut.empty() && leftOut[k]) continue;
+    const RayCell& cell = cells[k];
+    const Real column = static_cast<Real>(cell.column), row = static_cast<Real>(cell.row);
+    const Real coefficients[2][6] = {{1, 0, column, 0, row, 0}, {0, 1, 0, column, 0, row}};
+    const Real sides[2] = {cell.xOverZ, cell.yOverZ};
+    for (int e = 0; e < 2; e++)
+      for (int i = 0; i < 6; i++) {
+        const double a = coefficients[e][i];
+        for (int j = i; j < 6; j++) normal(i, j) += a * static_cast<double>(coefficients[e][j]);
+        rightSide[i] += a * static_cast<double>(sides[e]);
+      }
+  }
 
   // The lower triangle holds the same sums of the same products.
   for (int i = 0; i < 6; i++)
@@ -109,6 +132,85 @@ XForm4x4<Real> RangeGrid<Real>::fitProjection() const {
   raster(1, 1) = toReal<Real>(p[5]);
   raster(1, 2) = toReal<Real>(p[1]);
   return raster.adjugateInverse();
+}
+
+double median(std::vector<double>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The cells left out of the fit as far outliers, marked 1 (none: empty).
+std::vector<char> farOutliers(const std::vector<RayCell>& cells, int width, int height) {
+  // Slopes of x/z and y/z per column and per row from the cells next to each
+  // other in the raster, and the offsets, all as medians: a fit that a few
+  // wild cells do not move.
+  std::vector<std::int32_t> rayCellOf(static_cast<std::size_t>(width) * height, -1);
+  for (std::size_t k = 0; k < cells.size(); k++)
+    rayCellOf[static_cast<std::size_t>(cells[k].column) * height + cells[k].row] =
+        static_cast<std::int32_t>(k);
+  std::vector<double> slopes[4];  // d(x/z)/dc, d(y/z)/dc, d(x/z)/dr, d(y/z)/dr
+  for (const RayCell& cell : cells) {
+    const int next[2][2] = {{cell.column + 1, cell.row}, {cell.column, cell.row + 1}};
+    for (int d = 0; d < 2; d++) {
+      if (next[d][0] >= width || next[d][1] >= height) continue;
+      const std::int32_t k = rayCellOf[static_cast<std::size_t>(next[d][0]) * height + next[d][1]];
+      if (k < 0) continue;
+      slopes[2 * d].push_back(static_cast<double>(cells[k].xOverZ) - cell.xOverZ);
+      slopes[2 * d + 1].push_back(static_cast<double>(cells[k].yOverZ) - cell.yOverZ);
+    }
+  }
+  if (slopes[0].empty() || slopes[2].empty()) return {};
+  const double xc = median(slopes[0]), yc = median(slopes[1]), xr = median(slopes[2]), yr = median(slopes[3]);
+  const double determinant = xc * yr - xr * yc;
+  if (!std::isfinite(determinant) || determinant == 0) return {};
+  std::vector<double> offsets[2];
+  for (const RayCell& cell : cells) {
+    offsets[0].push_back(cell.xOverZ - xc * cell.column - xr * cell.row);
+    offsets[1].push_back(cell.yOverZ - yc * cell.column - yr * cell.row);
+  }
+  const double x0 = median(offsets[0]), y0 = median(offsets[1]);
+
+  // Each cell's residual in raster cells: how far from its own cell its ray
+  // falls under that fit.
+  std::vector<double> residuals;
+  residuals.reserve(cells.size());
+  for (const RayCell& cell : cells) {
+    const double ex = cell.xOverZ - (x0 + xc * cell.column + xr * cell.row);
+    const double ey = cell.yOverZ - (y0 + yc * cell.column + yr * cell.row);
+    const double dc = (yr * ex - xr * ey) / determinant, dr = (xc * ey - yc * ex) / determinant;
+    residuals.push_back(std::sqrt(dc * dc + dr * dr));
+  }
+  std::vector<double> sorted = residuals;
+  const double limit = std::max(kOutlierSpreads * median(sorted), kOutlierFloorCells);
+  std::vector<char> leftOut(cells.size(), 0);
+  bool any = false;
+  for (std::size_t k = 0; k < cells.size(); k++)
+    if (!(residuals[k] <= limit)) leftOut[k] = 1, any = true;
+
+  if (!any) return {};
+  return leftOut;
+}
+
+}  // namespace
+
+template <class Real>
+XForm4x4<Real> RangeGrid<Real>::fitProjection() const {
+  const XForm4x4<Real> toScanner = transform.adjugateInverse();
+  // The filled cells column by column and down each column.
+  std::vector<RayCell> cells;
+  for (int c = 0; c < indexGrid.width; c++)
+    for (int r = 0; r < indexGrid.height; r++) {
+      const GridVertex* vertex = cellVertex(c, r);
+      if (!vertex) continue;
+      const Point3<float> q = transformPoint(toScanner, vertex->position);
+      const float xOverZ = q.x / q.z, yOverZ = q.y / q.z;
+      // A cell whose position is not finite (or lies in the scanner's own
+      // plane) would make every sum a non-number; it is never sampled either.
+      if (!std::isfinite(xOverZ) || !std::isfinite(yOverZ)) continue;
+      cells.push_back({c, r, xOverZ, yOverZ});
+    }
+  return leastSquaresRaster<Real>(cells, farOutliers(cells, indexGrid.width, indexGrid.height));
 }
 
 template <class Real>

@@ -53,7 +53,7 @@ void setColorFunctionsFromRangeGrids(const std::vector<MeshVertex>& vertices,
     XForm4x4<Real> fromUnitCube = grids[g].transform.adjugateInverse();
     fromUnitCube.multiplyInPlace(cubeMap);
     placed[g].fromUnitCube = fromUnitCube;
-    placed[g].projection = grids[g].fitProjection();
+    placed[g].projection = grids[g].projection;
     placed[g].scanner = transformPoint(grids[g].transform, Point3<Real>(0, 0, 0));
   }
   transforming.finish();

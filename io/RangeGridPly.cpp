@@ -79,6 +79,13 @@ bool readVertices(PlyFile* ply, int count, std::vector<GridVertex>& vertices, co
   if (!scanHasColorProperties(has, fileName)) return false;
   vertices.assign(static_cast<std::size_t>(count), GridVertex{});
   for (GridVertex& vertex : vertices) ply_get_element(ply, &vertex);
+  bool floatColors = false;
+  for (int i = 6; i < 12; ++i) {
+    const int index = ply_find_property(element, vertexProperties[i].name);
+    floatColors = floatColors || (index >= 0 && ply_is_float_type(element->properties[index]->fileType));
+  }
+  warnOfUnitScaleColors(floatColors, vertices.size(), [&vertices](std::size_t i) { return vertices[i].color; },
+                        fileName);
   return true;
 }
 

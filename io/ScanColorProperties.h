@@ -4,6 +4,7 @@
 #ifndef VELMORA_IO_SCANCOLORPROPERTIES_H
 #define VELMORA_IO_SCANCOLORPROPERTIES_H
 
+#include <cstddef>
 #include <cstdio>
 
 // True when every channel has a property under one of its two names
@@ -23,6 +24,25 @@ bool scanHasColorProperties(Has has, const char* fileName) {
     return false;
   }
   return true;
+}
+
+// Colours are read on the 0 to 255 scale. When a scan stores them as float
+// or double (`storedAsFloat`) and every channel of every one of its
+// `count` colours (`color(i)` gives the three channels of colour i) lies
+// within 0..1, the scan was most likely written on the 0 to 1 scale and
+// would colour the mesh nearly black: prints "Warning: every colour of %s
+// lies within 0..1, but colours are read on the 0 to 255 scale\n" with the
+// file name on standard error. The scan is used as it is.
+template <class Color>
+void warnOfUnitScaleColors(bool storedAsFloat, std::size_t count, Color color, const char* fileName) {
+  if (!storedAsFloat || count == 0) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = color(i);
+    for (int k = 0; k < 3; ++k)
+      if (!(c[k] >= 0 && c[k] <= 1)) return;
+  }
+  std::fprintf(stderr, "Warning: every colour of %s lies within 0..1, but colours are read on the 0 to 255 scale\n",
+               fileName);
 }
 
 #endif

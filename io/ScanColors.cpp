@@ -6,25 +6,13 @@
 #include <utility>
 
 #include "console/OptionTable.h"
-#include "geometry/MeshTriangleArea.h"
 #include "geometry/TransformPoint.h"
 #include "io/LoopProgress.h"
 #include "io/PlyFile/PlyFile.h"
+#include "io/ScanMeshCleanup.h"
 #include "io/TransformFile.h"
 
 namespace {
-
-// Drops the triangles of doubled area below 1e-15, from the last to the
-// first, each replaced by the current last one; an area that is not a
-// number keeps its triangle. The vertices stay.
-void removeDegenerateTriangles(ScanMesh& scan) {
-  std::vector<Triangle>& triangles = scan.triangles;
-  for (std::size_t i = triangles.size(); i-- > 0;)
-    if (doubledTriangleArea(scan.vertices, triangles[i]) < 1e-15) {
-      triangles[i] = triangles.back();
-      triangles.pop_back();
-    }
-}
 
 // Sets usable[i] for every grid read and placed.
 template <class Real>
@@ -64,6 +52,8 @@ void readScanMeshes(const std::vector<std::string>& scanNames, const std::vector
         for (int a = 0; a < 3; a++) v[a] = p[a];
       }
     }
+    // After the transform, which can carry a far vertex beyond the float range.
+    leaveOutNonFiniteVertices(scan, name.c_str());
     scan.setKdTree();
     scan.setViewDirection();
   }

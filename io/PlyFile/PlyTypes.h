@@ -47,6 +47,10 @@ extern bool ply_types_verified;
 
 // True for the codes 1..16 of real types.
 inline bool ply_is_valid_type(PlyScalarType type) { return type >= PLY_CHAR && type <= PLY_FLOAT64; }
+// Whether the type is one of the floating-point ones (float or double, either word).
+inline bool ply_is_float_type(PlyScalarType type) {
+  return type == PLY_FLOAT || type == PLY_DOUBLE || type == PLY_FLOAT32 || type == PLY_FLOAT64;
+}
 
 // Byte size of a type code; 0 for code 0 and for codes outside the table.
 inline int ply_type_size(PlyScalarType type) {

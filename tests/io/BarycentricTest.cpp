@@ -42,3 +42,17 @@ TEST(Barycentric, ADegenerateTriangleGivesNonFiniteWeights) {
   barycentricCoordinates(Point3<float>(0, 1, 0), a, b, b, w0, w1, w2);
   EXPECT_FALSE(std::isfinite(w0) && std::isfinite(w1) && std::isfinite(w2));
 }
+
+// The divisors are the fourth power of the triangle's size: below edges of
+// about 1e-9 they underflow in float, and the weights come from double.
+TEST(Barycentric, ATinyTriangleKeepsItsWeights) {
+  for (float scale : {1.0f, 1e-6f, 1e-9f, 1e-12f, 1e-15f}) {
+    SCOPED_TRACE(scale);
+    const Point3<float> foot = (a * 0.5f + b * 0.2f + c * 0.3f) * scale;
+    float w0, w1, w2;
+    barycentricCoordinates(foot, a * scale, b * scale, c * scale, w0, w1, w2);
+    EXPECT_NEAR(w0, 0.5f, 1e-5f);
+    EXPECT_NEAR(w1, 0.2f, 1e-5f);
+    EXPECT_NEAR(w2, 0.3f, 1e-5f);
+  }
+}

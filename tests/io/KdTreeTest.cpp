@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -234,6 +235,53 @@ TEST(KdTree, NonFinitePointsAreLeftOutAndHugeOnesStillBuild) {
   std::vector<MeshVertex> allBad(9, point(nan, nan, nan));
   KdTree none(allBad.data(), 9);
   EXPECT_EQ(none.root(), nullptr);
+}
+
+// One stray vertex far from a scan: the square of the extent, or the sum of
+// two coordinates, overflows in float. The bounds stay finite (half the
+// diagonal in double), and a search started as the scan mesh starts it
+// (the bounding radius, whose square may overflow) still finds the nearest
+// of the ordinary points.
+TEST(KdTree, AFarVertexLeavesTheBoundsFiniteAndTheOtherPointsFound) {
+  struct Case {
+    const char* name;
+    std::vector<MeshVertex> far;
+    float radius;  // half the diagonal of the bounding box, near enough
+  };
+  const Case cases[] = {
+      {"x 1e20", {point(1e20f, 0, 0)}, 5e19f},
+      {"y -1e20", {point(0, -1e20f, 0)}, 5e19f},
+      {"x 3e38", {point(3e38f, 0, 0)}, 1.5e38f},
+      {"x 3e38 and 2e38 (their sum overflows)", {point(3e38f, 0, 0), point(2e38f, 1, 0)}, 1.5e38f},
+      {"x -3e38, y 3e38", {point(-3e38f, 3e38f, 0)}, 2.1213e38f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(5);
+    std::vector<MeshVertex> points = randomPoints(200, random);
+    points.insert(points.begin() + 77, c.far.begin(), c.far.end());
+    KdTree tree(points.data(), static_cast<int>(points.size()));
+    const KdTreeNode* root = tree.root();
+    ASSERT_FALSE(root->isLeaf());
+    for (int a = 0; a < 3; ++a) EXPECT_TRUE(std::isfinite(root->inner.center[a]));
+    EXPECT_NEAR(tree.boundingRadius(), c.radius, 1e-4 * c.radius);
+    std::vector<const MeshVertex*> leaves;
+    collect(root, leaves);
+    EXPECT_EQ(leaves.size(), points.size());
+
+    std::uniform_real_distribution<float> coordinate(-1.2f, 1.2f);
+    for (int q = 0; q < 100; ++q) {
+      KdQuery query;
+      query.point[0] = coordinate(random), query.point[1] = coordinate(random), query.point[2] = coordinate(random);
+      query.radius2 = tree.boundingRadius() * tree.boundingRadius();
+      query.radius = std::sqrt(query.radius2);
+      tree.nearest(query);
+      float bestD2 = INFINITY;
+      for (const MeshVertex& p : points) bestD2 = std::min(bestD2, squaredDistance(p, query.point));
+      ASSERT_NE(query.best, nullptr) << q;
+      EXPECT_EQ(squaredDistance(*query.best, query.point), bestD2) << q;
+    }
+  }
 }
 
 TEST(KdTreeNodePool, RefillChainsOneBlockOfNodesInAddressOrder) {

@@ -49,6 +49,7 @@ RangeGrid<Real> planeGrid(const PlaneScan& scan) {
       grid.indexGrid.cell(c, r) = static_cast<int>(grid.vertices.size());
       grid.vertices.push_back(v);
     }
+  grid.projection = grid.fitProjection();
   return grid;
 }
 

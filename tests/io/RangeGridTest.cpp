@@ -376,3 +376,95 @@ TYPED_TEST(RangeGridTest, AGridWhoseProjectionCannotBeFittedIsLeftOutByName) {
     EXPECT_TRUE(grid.indexGrid.values.empty());
   }
 }
+
+// One wild cell must not move the fit: a far outlier is left out, and the
+// fit is then the one without that cell, bit for bit. A cell off its ray by
+// less than a raster cell is kept.
+TYPED_TEST(RangeGridTest, FarOutliersAreLeftOutOfTheFit) {
+  using Real = TypeParam;
+  // Cell (3, 2) lies at depth 3 on x/z = 0.53, y/z = -0.26; one raster
+  // cell is 0.01 in x/z.
+  struct Case {
+    const char* name;
+    Point3<float> position;
+    bool leftOut;
+  };
+  const Case cases[] = {
+      {"x 1e20", {1e20f, -0.78f, 3}, true},
+      {"y -3e38", {1.59f, -3e38f, 3}, true},
+      {"z near 0", {1.59f, -0.78f, 1e-30f}, true},
+      {"five cells off", {(0.53f + 0.05f) * 3, -0.78f, 3}, true},
+      {"half a cell off", {(0.53f + 0.005f) * 3, -0.78f, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RangeGrid<Real> wild = rasterGrid<Real>();
+    wild.vertices[wild.indexGrid.cell(3, 2)].position = c.position;
+    RangeGrid<Real> without = rasterGrid<Real>();
+    without.indexGrid.cell(3, 2) = -1;
+    const XForm4x4<Real> a = wild.fitProjection(), b = without.fitProjection();
+    ASSERT_TRUE(allElementsFinite(a));
+    int same = 0;
+    for (int i = 0; i < 16; i++) same += a.elements[i] == b.elements[i];
+    EXPECT_EQ(same == 16, c.leftOut);
+    // Either way every sound cell still falls on its own cell.
+    for (int col = 0; col < 6; col++)
+      for (int row = 0; row < 5; row++) {
+        if (col == 3 && row == 2) continue;
+        const Point3<float> q = transformPoint(a, wild.vertices[wild.indexGrid.cell(col, row)].position);
+        EXPECT_NEAR(q.x / q.z, col, 0.1);
+        EXPECT_NEAR(q.y / q.z, row, 0.1);
+      }
+  }
+}
+
+// Cells a scanner exported without a return, as the point (0, 0, 0) of its
+// own frame, are empty cells: the grid read and placed is the one without
+// them, for the fit and for every sample.
+TYPED_TEST(RangeGridTest, NoReturnPointsAtTheScannerOriginAreEmptyCells) {
+  using Real = TypeParam;
+  TempDir dir;
+  fixture::Mat4 pose = fixture::Mat4::translation({1, 2, 3});
+  pose.m[0][0] = pose.m[1][1] = std::cos(0.3), pose.m[0][1] = -std::sin(0.3), pose.m[1][0] = std::sin(0.3);
+  ASSERT_TRUE(fixture::writeTransform(dir.file("scan.xf"), pose));
+  fixture::RangeGridData sound = smallGridData();
+  ASSERT_TRUE(fixture::writeRangeGrid(dir.file("sound.ply"), sound));
+  fixture::RangeGridData withNoReturn = sound;
+  fixture::ScanPoint empty;
+  empty.scannerPosition = {0, 0, 0};
+  empty.scannerNormal = {0, 0, 0};
+  empty.color = {0, 0, 0};
+  withNoReturn.points.push_back(empty);
+  withNoReturn.cells[1] = static_cast<int>(withNoReturn.points.size()) - 1;  // cell (1, 0)
+  ASSERT_TRUE(fixture::writeRangeGrid(dir.file("noreturn.ply"), withNoReturn));
+
+  RangeGrid<Real> a, b;
+  ASSERT_TRUE(a.read(dir.file("sound.ply").c_str(), dir.file("scan.xf").c_str()));
+  ASSERT_TRUE(b.read(dir.file("noreturn.ply").c_str(), dir.file("scan.xf").c_str()));
+  EXPECT_EQ(b.indexGrid.cell(1, 0), -1);
+  EXPECT_EQ(a.indexGrid.values, b.indexGrid.values);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(a.projection.elements[i], b.projection.elements[i]) << i;
+  for (double s : {0.0, 0.5, 0.9})
+    for (double t : {0.0, 0.5, 0.9}) {
+      const GridSample x = a.sample(s, t), y = b.sample(s, t);
+      EXPECT_EQ(x.valid, y.valid);
+      EXPECT_EQ(x.position, y.position);
+      EXPECT_EQ(x.color, y.color);
+    }
+}
+
+// read fits the raster projection once and keeps it; the colour pass uses
+// the one kept.
+TYPED_TEST(RangeGridTest, ReadKeepsTheFittedProjection) {
+  using Real = TypeParam;
+  using namespace fixture;
+  const Scene scene = defaultScene(2, 48, 36);
+  TempDir dir;
+  ASSERT_TRUE(writeRangeGrid(dir.file("scan.ply"), castRangeGrid(scene, scene.scanners[0])));
+  ASSERT_TRUE(writeTransform(dir.file("scan.xf"), scene.scanners[0].pose()));
+  RangeGrid<Real> grid;
+  for (int i = 0; i < 16; i++) EXPECT_EQ(grid.projection.elements[i], 0);
+  ASSERT_TRUE(grid.read(dir.file("scan.ply").c_str(), dir.file("scan.xf").c_str()));
+  const XForm4x4<Real> fitted = grid.fitProjection();
+  for (int i = 0; i < 16; i++) EXPECT_EQ(grid.projection.elements[i], fitted.elements[i]) << i;
+}

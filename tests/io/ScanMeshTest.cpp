@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/ScanMeshCleanup.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -198,10 +199,10 @@ TEST(ScanMesh, ViewDirectionSkipsVerticesWhoseNormalsCancel) {
   EXPECT_EQ(scan.viewDirection, Point3<float>(0, 0, 0));
 }
 
-// Vertices whose position is not a finite number are dropped with the
-// triangles that use them, in one message naming the file; the rest keeps
-// its order.
-TEST(ScanMesh, ReadDropsVerticesThatAreNotFiniteWithTheirTrianglesInOneMessage) {
+// A scan read with vertices whose position is not a finite number: the
+// clean-up leaves them out with the triangles that use them, in one message
+// naming the file; the other triangles keep their order.
+TEST(ScanMesh, ReadThenCleanedUpLeavesOutVerticesThatAreNotFiniteInOneMessage) {
   testsupport::TempDir dir;
   const std::string path = dir.file("nan-scan.ply");
   struct Case {
@@ -211,12 +212,12 @@ TEST(ScanMesh, ReadDropsVerticesThatAreNotFiniteWithTheirTrianglesInOneMessage) 
   };
   const Case cases[] = {
       {"1 1 0", 5, 3, ""},
-      {"nan 1 0", 4, 1,
-       "Scan mesh " + path + " has 1 vertices whose position is not a finite number: they and the 2 triangles "
-       "that use them are left out\n"},
-      {"1 inf 0", 4, 1,
-       "Scan mesh " + path + " has 1 vertices whose position is not a finite number: they and the 2 triangles "
-       "that use them are left out\n"},
+      {"nan 1 0", 5, 1,
+       "Scan mesh " + path + ": 1 vertices with a position that is not finite (or beyond the float range) are "
+       "left out, with the 2 triangles that use them\n"},
+      {"1 inf 0", 5, 1,
+       "Scan mesh " + path + ": 1 vertices with a position that is not finite (or beyond the float range) are "
+       "left out, with the 2 triangles that use them\n"},
   };
   for (const Case& c : cases) {
     testsupport::writeFile(path,
@@ -228,13 +229,12 @@ TEST(ScanMesh, ReadDropsVerticesThatAreNotFiniteWithTheirTrianglesInOneMessage) 
     ScanMesh scan;
     testing::internal::CaptureStderr();
     EXPECT_EQ(scan.read(path), 1);
+    leaveOutNonFiniteVertices(scan, path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
     ASSERT_EQ(scan.vertices.size(), c.vertices);
     ASSERT_EQ(scan.triangles.size(), c.triangles);
     EXPECT_EQ(scan.triangles[0][0], 0);
     EXPECT_EQ(scan.triangles[0][1], 1);
     EXPECT_EQ(scan.triangles[0][2], 2);
-    EXPECT_EQ(scan.vertices.back()[0], 2.0f);  // the last vertex moved down, colour with it
-    EXPECT_EQ(scan.vertices.back()[3], 40.0f);
   }
 }
