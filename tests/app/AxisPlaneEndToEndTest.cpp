@@ -104,7 +104,7 @@ TEST_P(AxisPlaneRun, ColoursMatchTheKnownLinearField) {
   // functions cannot represent the colour: the dual runs say so instead.
   const bool warns = !c.build.primal && c.scale == 1.0f;
   if (warns) {
-    EXPECT_NE(result.err.find("Use --scale 1.0667 or more at --depth 5"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Use --scale 1.0959 or more at --depth 5"), std::string::npos) << result.err;
     return;
   }
   EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
