@@ -22,7 +22,8 @@ double soundSolveMargin(int depth) {
     case 6: return 2.5;
     case 7: return 3.4;
     case 8: return 5;
-    default: return depth < 5 ? 1 : 5 + 1.6 * (depth - 8);
+    case 9: return 8;
+    default: return depth < 5 ? 1 : 5 + 3 * (depth - 8);
   }
 }
 

@@ -34,8 +34,9 @@ bool reachesOutermostCells(const std::vector<MeshVertex>& vertices, int depth);
 // The margin, in finest cells, that the default solve needs between the
 // mesh and the cube's faces to colour it within two levels, as measured on
 // a cube of six flat faces fitted closer and closer to the faces: 1.4
-// cells at depth 5, 2.5 at 6, 3.4 at 7, 5 at 8, and on from there by 1.6
-// cells per depth; one cell (the outermost ones) below depth 5.
+// cells at depth 5, 2.5 at 6, 3.4 at 7, 5 at 8, 8 at 9, and on from there
+// by 3 cells per depth (not measured); one cell (the outermost ones) below
+// depth 5.
 double soundSolveMargin(int depth);
 
 // The smallest scale option of four decimals above the bound that fits a

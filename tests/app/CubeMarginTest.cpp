@@ -52,13 +52,14 @@ TEST(CubeMargin, AMarginOfSeveralCellsIsMeasuredFromEachFace) {
 }
 
 TEST(CubeMargin, TheSoundSolveMarginIsTheMeasuredOne) {
-  const std::pair<int, double> margins[] = {{1, 1}, {4, 1}, {5, 1.4}, {6, 2.5}, {7, 3.4}, {8, 5}, {9, 6.6}, {14, 14.6}};
+  const std::pair<int, double> margins[] = {{1, 1}, {4, 1}, {5, 1.4}, {6, 2.5}, {7, 3.4}, {8, 5}, {9, 8}, {10, 11}, {14, 23}};
   for (const auto& [depth, cells] : margins) EXPECT_DOUBLE_EQ(soundSolveMargin(depth), cells) << depth;
   // The scales it advises.
   EXPECT_DOUBLE_EQ(smallestScaleWithMargin(5, soundSolveMargin(5)), 1.0959);
   EXPECT_DOUBLE_EQ(smallestScaleWithMargin(6, soundSolveMargin(6)), 1.0848);
   EXPECT_DOUBLE_EQ(smallestScaleWithMargin(7, soundSolveMargin(7)), 1.0562);
   EXPECT_DOUBLE_EQ(smallestScaleWithMargin(8, soundSolveMargin(8)), 1.0407);
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(9, soundSolveMargin(9)), 1.0323);
   // The default --scale 1.1 leaves the margin from depth 5 on, not at 4.
   for (int depth = 4; depth <= 14; ++depth)
     EXPECT_EQ(smallestScaleWithMargin(depth, soundSolveMargin(depth)) <= 1.1, depth >= 5) << depth;
