@@ -11,6 +11,10 @@
 // couples every function, spreads the mismatch over the whole mesh. A
 // vertex exactly on the inner face of an outermost cell is clear of it: the
 // missing function vanishes there.
+//
+// A few cells further in, the basis is complete but the default solve (one
+// cycle) converges slowly: the colours are still off by several levels
+// there, and more cycles or a wider margin bring them right.
 #ifndef VELMORA_APP_CUBEMARGIN_H
 #define VELMORA_APP_CUBEMARGIN_H
 
@@ -18,19 +22,37 @@
 
 #include "geometry/MeshTypes.h"
 
-// Whether a vertex position lies in an outermost cell of the given depth:
-// some coordinate below 1 / 2^depth or above 1 - 1 / 2^depth.
+// Whether a vertex position lies within `cells` finest cells of a face of
+// the unit cube at the given depth: some coordinate below cells / 2^depth
+// or above 1 - cells / 2^depth (formed in float).
+bool comesWithinCells(const std::vector<MeshVertex>& vertices, int depth, double cells);
+
+// Whether a vertex position lies in an outermost cell of the given depth
+// (within one cell of a face).
 bool reachesOutermostCells(const std::vector<MeshVertex>& vertices, int depth);
 
+// The margin, in finest cells, that the default solve needs between the
+// mesh and the cube's faces to colour it within two levels, as measured on
+// a cube of six flat faces fitted closer and closer to the faces: 1.4
+// cells at depth 5, 2.5 at 6, 3.4 at 7, 5 at 8, 8 at 9, and on from there
+// by 3 cells per depth (not measured); one cell (the outermost ones) below
+// depth 5.
+double soundSolveMargin(int depth);
+
 // The smallest scale option of four decimals above the bound that fits a
-// mesh into the unit cube clear of the outermost cells of the given depth:
-// the mesh's largest extent becomes 1 / scale, centred, which leaves one
-// cell on both sides when scale >= 2^depth / (2^depth - 2). 0 when no scale
-// does (depth below 2, where every cell is an outermost one).
+// mesh into the unit cube with `cells` finest cells to spare on every
+// side: the mesh's largest extent becomes 1 / scale, centred, which leaves
+// that margin when scale >= 2^depth / (2^depth - 2 cells). 0 when no scale
+// does (2 cells at least 2^depth).
+double smallestScaleWithMargin(int depth, double cells);
+
+// The same for the outermost cells alone (one cell).
 double smallestScaleClearOfOutermostCells(int depth);
 
-// When the vertices reach the outermost cells, prints a warning on standard
-// error naming --scale and the smallest value that avoids it at this depth.
-void warnIfOutermostCellsReached(const std::vector<MeshVertex>& vertices, int depth, double scale);
+// When the vertices reach the outermost cells, or come within the sound
+// solve's margin of the faces, prints a warning on standard error naming
+// --scale and the smallest value that gives that margin at this depth
+// (and, for the margin, --cycles).
+void warnIfCloseToCubeFaces(const std::vector<MeshVertex>& vertices, int depth, double scale);
 
 #endif

@@ -40,7 +40,7 @@ int runPipeline(int /*argc*/, char** argv) {
   PreparedMesh mesh;
   if (!readAndPrepareMesh(mesh)) return 1;
   if (Degree == 2 && !options::noSolver.isSet)
-    warnIfOutermostCellsReached(mesh.vertices, options::depth.value, static_cast<double>(options::scale.value));
+    warnIfCloseToCubeFaces(mesh.vertices, options::depth.value, static_cast<double>(options::scale.value));
   buildColorTree(*tree, mesh, setup.headerComments);
 
   const bool written = options::noSolver.isSet ? colorWithoutSolve<Real>(mesh, setup)

@@ -16,6 +16,7 @@
 #include "app/OutputStage.h"
 #include "app/RunSetup.h"
 #include "app/ScanStage.h"
+#include "app/SolveConvergence.h"
 #include "console/MemoryUsage.h"
 #include "console/OptionTable.h"
 #include "io/PlyFile/PlyFile.h"
@@ -243,6 +244,7 @@ bool colorWithSolve(ColorOctree<Degree, Real>& tree, const PreparedMesh& mesh, R
                 static_cast<long long>(matrix.entryCount()));
   }
   recordSolverLines(verbose, setup.headerComments, solved);
+  warnIfSolveNotConverged(residualRatio(solved.bNorm2, solved.rNorm2));
   const std::vector<Point> coefficients(solved.solution.begin(), solved.solution.end());
   echoAndRecord(verbose, setup.headerComments, "#     Solved system in: %9.1f (s), %9.1f (MB)\n", solveTime,
                 solveMemory);

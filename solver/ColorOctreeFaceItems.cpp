@@ -18,10 +18,11 @@
 namespace {
 
 // Whether every coordinate along the axis lies on the plane up to the
-// rounding of the vertices that clipping makes on it.
+// rounding of the vertices that clipping makes on it. The positions come
+// from the float mesh, so a few float steps are the measure in every build.
 template <class Real>
 bool onPlane(const Real* coordinates, int count, double plane) {
-  const double tolerance = 8 * static_cast<double>(std::numeric_limits<Real>::epsilon());
+  const double tolerance = 8 * static_cast<double>(std::numeric_limits<float>::epsilon());
   for (int k = 0; k < count; ++k)
     if (!(std::fabs(static_cast<double>(coordinates[k]) - plane) <= tolerance)) return false;
   return true;

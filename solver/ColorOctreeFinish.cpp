@@ -53,9 +53,12 @@ int ColorOctree<Degree, Real>::finishTree(std::int32_t D, double cutOff) {
   // Corner functions vanish on their cell's upper faces: a cell whose
   // surface lies there loses its own function to the cut-off, and with it
   // every point of its surface. Such pieces go to the cell above, and the
-  // candidates are weighed again.
+  // candidates are weighed again, until no cell is left in that state: a
+  // function kept only by the pieces of a neighbouring cell loses its
+  // weight when they move. (A moved piece lies on a lower face of its new
+  // cell, so every piece moves at most once.)
   if constexpr (Degree == 1)
-    if (moveUpperFaceItems(D, threshold, weights)) weighFinestCandidates(D, weights);
+    while (moveUpperFaceItems(D, threshold, weights)) weighFinestCandidates(D, weights);
 
   std::int32_t& finestCount = functionCount[static_cast<std::size_t>(D)];
   finestCount = 0;

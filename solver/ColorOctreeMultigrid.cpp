@@ -31,7 +31,9 @@ void ColorOctree<Degree, Real>::solveMultigrid(const SparseMatrix<Real>& M, cons
     for (std::int32_t d = D; d >= 1; --d)
       setCoarseMatrix(*levels.matrices[static_cast<std::size_t>(d)], levels.restrictions[static_cast<std::size_t>(d)],
                       d, levels.coarseMatrices[static_cast<std::size_t>(d - 1)]);
-    levels.steadyConstantComponents(sweeps, iMultiplier);
+    // Corner functions: the restriction carries the constant exactly
+    // between all depths.
+    levels.steadyConstantComponents(sweeps, iMultiplier, Degree == 1);
     for (std::int32_t d = 0; d <= D; ++d)
       levels.matrices[static_cast<std::size_t>(d)]->getDiagonal(levels.diagonals[static_cast<std::size_t>(d)]);
     setupTime += platform::wallClockSeconds() - setupStart;

@@ -1,6 +1,7 @@
 // The V-cycle halves of the multigrid solve and their report lines.
 #include "solver/MultigridLevels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -52,30 +53,61 @@ float MultigridLevels<Real>::sweepFactor(std::uint64_t iters, float iMultiplier,
   return factor;
 }
 
+namespace {
+
+// The sum of all entries of a matrix and the sum of its diagonal entries,
+// in double.
+template <class Matrix>
+void entrySums(const Matrix& M, double& sum, double& trace) {
+  sum = trace = 0;
+  for (std::int32_t i = 0; i < M.lineCount; ++i)
+    for (std::int32_t k = 0; k < M.lineSizes[i]; ++k) {
+      const double value = static_cast<double>(M.entries[i][k].value);
+      sum += value;
+      if (M.entries[i][k].column == i) trace += value;
+    }
+}
+
+// Adds shift to the last non-zero diagonal entry of every row.
+template <class Matrix, class Real>
+void shiftDiagonal(Matrix& M, Real shift) {
+  for (std::int32_t i = 0; i < M.lineCount; ++i)
+    for (std::int32_t k = M.lineSizes[i] - 1; k >= 0; --k) {
+      auto& entry = M.entries[i][k];
+      if (entry.column != i || entry.value == 0) continue;
+      entry.value += shift;
+      break;
+    }
+}
+
+}  // namespace
+
 template <class Real>
-void MultigridLevels<Real>::steadyConstantComponents(std::uint64_t iters, float iMultiplier) {
+void MultigridLevels<Real>::steadyConstantComponents(std::uint64_t iters, float iMultiplier,
+                                                     bool constantCarriedExactly) {
   const std::int32_t top = finestDepth();
-  for (std::int32_t d = 0; d < top; ++d) {
+  double finerSum = 0, ignored = 0;
+  entrySums(*matrices[static_cast<std::size_t>(top)], finerSum, ignored);
+  finerSum = std::fabs(finerSum);
+  for (std::int32_t d = top - 1; d >= 0; --d) {
     Matrix& M = coarseMatrices[static_cast<std::size_t>(d)];
     double sum = 0, trace = 0;
-    for (std::int32_t i = 0; i < M.lineCount; ++i)
-      for (std::int32_t k = 0; k < M.lineSizes[i]; ++k) {
-        const double value = static_cast<double>(M.entries[i][k].value);
-        sum += value;
-        if (M.entries[i][k].column == i) trace += value;
+    entrySums(M, sum, trace);
+    double steadied = 0;
+    if (constantCarriedExactly && d > 0) {
+      if (!(trace > 0) || !(sum < finerSum / 2)) {
+        finerSum = sum;
+        continue;
       }
-    if (!(sum < 0) || !(trace > 0)) continue;
-    const double sweeps = static_cast<double>(sweepCount(sweepFactor(iters, iMultiplier, top - d)));
-    if (!(-sum / trace * sweeps >= 1)) continue;
-
-    const Real shift = static_cast<Real>(-2 * sum / M.lineCount);
-    for (std::int32_t i = 0; i < M.lineCount; ++i)
-      for (std::int32_t k = M.lineSizes[i] - 1; k >= 0; --k) {
-        typename Matrix::Entry& entry = M.entries[i][k];
-        if (entry.column != i || entry.value == 0) continue;
-        entry.value += shift;
-        break;
-      }
+      steadied = std::max(-sum, 2 * finerSum);
+      finerSum = steadied;
+    } else {
+      if (!(sum < 0) || !(trace > 0)) continue;
+      const double sweeps = static_cast<double>(sweepCount(sweepFactor(iters, iMultiplier, top - d)));
+      if (!(-sum / trace * sweeps >= 1)) continue;
+      steadied = -sum;
+    }
+    shiftDiagonal(M, static_cast<Real>((steadied - sum) / M.lineCount));
   }
 }
 

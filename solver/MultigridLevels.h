@@ -50,17 +50,32 @@ class MultigridLevels {
                double& relaxTime, double& transferTime, float iMultiplier);
 
   // The gradient fit leaves the constant colour free: in exact arithmetic
-  // its matrices hold the constant vector in their null space. Float sums
-  // can leave a coarse matrix slightly indefinite along it, which a
-  // negative sum S of all its entries proves; Gauss-Seidel then multiplies
-  // the constant component by about 1 + 2 |S| / trace per sweep. At a
-  // coarse depth whose longest relaxation, ceil(iters * iMultiplier^(finest
-  // - d)) sweeps, reaches trace / |S| it grows until it swamps the
-  // correction: there the last non-zero diagonal entry of each row gets
-  // 2 |S| / n added (n the rows), which makes the constant's quotient
-  // positive. Every other matrix keeps its bits. Call before the diagonal
-  // lists are taken.
-  void steadyConstantComponents(std::uint64_t iters, float iMultiplier);
+  // its matrices hold the constant vector in their null space, and where
+  // the restrictions carry the constant of every depth exactly to the
+  // constant of the next finer one, the constant's quotient S = 1^T M 1
+  // (the sum of all entries) is the same at every depth. Float sums leave
+  // S as rounding noise instead, which can be negative or differ widely
+  // from depth to depth. Both break the solve along the constant: with S
+  // negative, Gauss-Seidel multiplies the constant component by about
+  // 1 + 2 |S| / trace per sweep; and a coarse correction scales the
+  // constant component of the finer error by 1 - S(finer) / S(coarse),
+  // which grows it over the cycles when S(coarse) is less than half of
+  // S(finer). A matrix in either state is steadied: the last non-zero
+  // diagonal entry of each row gets (S' - S) / n added (n the rows), which
+  // makes its sum S'. Every other matrix keeps its bits.
+  //
+  // With constantCarriedExactly (corner functions), from the depth below
+  // the finest one to depth 1 (depth 0 holds only the root's function and
+  // does not carry the constant): a coarse matrix whose S is below half of
+  // the finer depth's (that of the finest matrix taken as |S|, that of a
+  // steadied one as steadied) gets S' = max(-S, twice the finer S), so
+  // that every coarse correction shrinks the constant component to between
+  // 0 and 1/2 of itself (with a negative finest S, grows it by at most
+  // 1/2). Otherwise, and at depth 0, only a coarse matrix with S < 0
+  // whose longest relaxation, ceil(iters * iMultiplier^(finest - d))
+  // sweeps, reaches trace / |S|, where the constant grows within one
+  // relaxation, gets S' = |S|. Call before the diagonal lists are taken.
+  void steadyConstantComponents(std::uint64_t iters, float iMultiplier, bool constantCarriedExactly = false);
 
   // The Gauss-Seidel sweeps for a sweep factor: its ceiling for a positive
   // factor, saturated at the largest count (also for infinity); 0 for a

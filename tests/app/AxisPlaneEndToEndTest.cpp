@@ -25,10 +25,7 @@ namespace {
 constexpr double kTolerance = 1.5;
 constexpr int kDepth = 5;
 
-struct Build {
-  const char* name;
-  bool primal, doublePrecision;
-};
+using axisplane::Build;
 struct Fit {
   const char* name;
   std::vector<std::string> options;
@@ -43,8 +40,6 @@ struct Case {
 };
 
 std::vector<Case> allCases() {
-  const Build builds[] = {{"Dual", false, false}, {"DualDouble", false, true}, {"Primal", true, false},
-                          {"PrimalDouble", true, true}};
   const Fit gradient{"Gradient", {}};
   const Fit value{"Value", {"--vWeight", "1", "--gWeight", "0"}};
   const Fit combined{"Combined", {"--vWeight", "1"}};
@@ -54,7 +49,7 @@ std::vector<Case> allCases() {
     std::vector<Fit> fits{gradient};
     if (shape == Shape::PlaneZ || shape == Shape::FloorAtQuarter) fits = {gradient, value, combined};
     for (const float scale : {1.1f, 1.0f})
-      for (const Build& build : builds)
+      for (const Build& build : axisplane::allBuilds())
         for (const bool monteCarlo : {false, true})
           for (const Fit& fit : fits) cases.push_back({shape, scale, build, monteCarlo, fit});
   }
@@ -99,8 +94,7 @@ TEST_P(AxisPlaneRun, ColoursMatchTheKnownLinearField) {
   std::vector<std::string> args{"--in",    files.mesh, "--scans", files.scanList, "--useKD", "--out",
                                 out,       "--depth",  std::to_string(kDepth), "--scale",
                                 c.scale == 1.0f ? "1" : "1.1"};
-  if (c.build.primal) args.push_back("--primal");
-  if (c.build.doublePrecision) args.push_back("--double");
+  axisplane::addBuildOptions(c.build, args);
   if (c.monteCarlo) args.insert(args.end(), {"--monteCarlo", "100000"});
   args.insert(args.end(), c.fit.options.begin(), c.fit.options.end());
   const testsupport::RunResult result = testsupport::runVelmora(args);
@@ -110,7 +104,7 @@ TEST_P(AxisPlaneRun, ColoursMatchTheKnownLinearField) {
   // functions cannot represent the colour: the dual runs say so instead.
   const bool warns = !c.build.primal && c.scale == 1.0f;
   if (warns) {
-    EXPECT_NE(result.err.find("Use --scale 1.0667 or more at --depth 5"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Use --scale 1.0959 or more at --depth 5"), std::string::npos) << result.err;
     return;
   }
   EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;

@@ -20,10 +20,7 @@ namespace {
 // truncated to integers.
 constexpr double kTolerance = 1.5;
 
-struct Build {
-  const char* name;
-  bool primal, doublePrecision;
-};
+using axisplane::Build;
 
 struct Case {
   Shape shape;
@@ -31,11 +28,9 @@ struct Case {
 };
 
 std::vector<Case> allCases() {
-  const Build builds[] = {{"Dual", false, false}, {"DualDouble", false, true}, {"Primal", true, false},
-                          {"PrimalDouble", true, true}};
   std::vector<Case> cases;
   for (const Shape shape : {Shape::PlaneX, Shape::PlaneY, Shape::PlaneZ, Shape::FloorAtQuarter})
-    for (const Build& build : builds) cases.push_back({shape, build});
+    for (const Build& build : axisplane::allBuilds()) cases.push_back({shape, build});
   return cases;
 }
 
@@ -56,8 +51,7 @@ TEST_P(AxisPlaneManySweeps, ColoursMatchTheKnownLinearField) {
   const std::string out = dir.file("out.ply");
   std::vector<std::string> args{"--in",  files.mesh, "--scans", files.scanList, "--useKD", "--out",
                                 out,     "--depth",  "6",       "--iters",      "30"};
-  if (c.build.primal) args.push_back("--primal");
-  if (c.build.doublePrecision) args.push_back("--double");
+  axisplane::addBuildOptions(c.build, args);
   const testsupport::RunResult result = testsupport::runVelmora(args);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;

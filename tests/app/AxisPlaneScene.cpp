@@ -15,6 +15,7 @@ namespace {
 using fixture::Vec3;
 
 constexpr int kVertices = 11;  // per side of a square
+constexpr int kCubeVertices = 31;  // per side of a cube face
 constexpr double kScanMargin = 0.1;
 
 // A grid of rows x columns vertices origin + i / (rows - 1) u + j / (columns - 1) v,
@@ -47,10 +48,23 @@ Vec3 axis(int a, double length) {
   return v;
 }
 
+bool hasWall(Shape shape) { return shape == Shape::FloorAtQuarter || shape == Shape::FloorBelowFace; }
+
 // The patches of a shape, the scan's grown by `margin` beyond the free edges.
 std::vector<Patch> patches(Shape shape, double wallHeight, double margin, int perUnit) {
   const auto cells = [&](double length) { return std::max(2, int(std::lround(length * perUnit)) + 1); };
-  if (shape != Shape::FloorAtQuarter) {
+  if (shape == Shape::Cube) {
+    // The cube has no free edges. Each face is wound with its normal
+    // pointing outwards.
+    std::vector<Patch> faces;
+    for (int normal = 0; normal < 3; ++normal) {
+      const int a = (normal + 1) % 3, b = (normal + 2) % 3;
+      faces.push_back({Vec3{}, axis(b, 1), axis(a, 1), cells(1), cells(1)});
+      faces.push_back({axis(normal, 1), axis(a, 1), axis(b, 1), cells(1), cells(1)});
+    }
+    return faces;
+  }
+  if (!hasWall(shape)) {
     const int normal = shape == Shape::PlaneX ? 0 : shape == Shape::PlaneY ? 1 : 2;
     const int a = (normal + 1) % 3, b = (normal + 2) % 3;
     const double side = 1 + 2 * margin;
@@ -63,7 +77,8 @@ std::vector<Patch> patches(Shape shape, double wallHeight, double margin, int pe
 
 fixture::PolygonMesh inputMesh(Shape shape, double wallHeight) {
   fixture::PolygonMesh mesh;
-  for (const Patch& patch : patches(shape, wallHeight, 0, kVertices - 1))
+  const int perUnit = shape == Shape::Cube ? kCubeVertices - 1 : kVertices - 1;
+  for (const Patch& patch : patches(shape, wallHeight, 0, perUnit))
     emitPatch(
         patch,
         [&](Vec3 p) {
@@ -90,15 +105,23 @@ float fittedFloor(double wallHeight, float scale) {
 }
 
 // A wall height, stored as a float, for which the fit puts the square at
-// exactly z = 0.25: near (1 / 2) scale, searched float by float.
-double wallHeightForQuarter(float scale) {
-  float height = 0.5f * scale;
+// exactly z = floor: near (1 - 2 floor) scale, searched float by float.
+// (Not every float near 0.25 is a fitted height; every one between 0.25
+// and 0.5 is.)
+double wallHeightForFloor(float floor, float scale) {
+  float height = (1 - 2 * floor) * scale;
   for (int step = 0; step < 4096; ++step) {
     const float fitted = fittedFloor(height, scale);
-    if (fitted == 0.25f) return height;
-    height = std::nextafter(height, fitted < 0.25f ? 0.0f : 2.0f);
+    if (fitted == floor) return height;
+    height = std::nextafter(height, fitted < floor ? 0.0f : 2.0f);
   }
-  throw std::runtime_error("no wall height puts the square at z = 0.25");
+  throw std::runtime_error("no wall height puts the square at the floor height");
+}
+
+double wallHeight(Shape shape, float scale) {
+  if (shape == Shape::FloorAtQuarter) return wallHeightForFloor(0.25f, scale);
+  if (shape == Shape::FloorBelowFace) return wallHeightForFloor(std::nextafter(0.375f, 0.0f), scale);
+  return 0;
 }
 
 }  // namespace
@@ -109,8 +132,21 @@ const char* shapeName(Shape shape) {
     case Shape::PlaneY: return "PlaneY";
     case Shape::PlaneZ: return "PlaneZ";
     case Shape::FloorAtQuarter: return "FloorAtQuarter";
+    case Shape::FloorBelowFace: return "FloorBelowFace";
+    case Shape::Cube: return "Cube";
   }
   return "?";
+}
+
+const std::vector<Build>& allBuilds() {
+  static const std::vector<Build> builds = {
+      {"Dual", false, false}, {"DualDouble", false, true}, {"Primal", true, false}, {"PrimalDouble", true, true}};
+  return builds;
+}
+
+void addBuildOptions(const Build& build, std::vector<std::string>& args) {
+  if (build.primal) args.push_back("--primal");
+  if (build.doublePrecision) args.push_back("--double");
 }
 
 const fixture::ColorFunction& knownColor() {
@@ -126,12 +162,13 @@ const fixture::ColorFunction& knownColor() {
 }
 
 SceneFiles writeScene(const testsupport::TempDir& dir, Shape shape, float scale) {
-  const double wallHeight = shape == Shape::FloorAtQuarter ? wallHeightForQuarter(scale) : 0;
+  const double wall = wallHeight(shape, scale);
   const std::string stem = dir.file(std::string(shapeName(shape)) + "-" + std::to_string(scale));
   SceneFiles files{stem + "-mesh.ply", stem + "-scans.txt"};
 
   fixture::ScanMeshData scan;
-  for (const Patch& patch : patches(shape, wallHeight, kScanMargin, 2 * (kVertices - 1)))
+  const int scanPerUnit = 2 * (shape == Shape::Cube ? kCubeVertices - 1 : kVertices - 1);
+  for (const Patch& patch : patches(shape, wall, shape == Shape::Cube ? 0 : kScanMargin, scanPerUnit))
     emitPatch(
         patch,
         [&](Vec3 p) {
@@ -145,7 +182,7 @@ SceneFiles writeScene(const testsupport::TempDir& dir, Shape shape, float scale)
   fixture::PlyOptions options;
   options.floatColors = true;
   const std::string scanPath = stem + "-scan.ply";
-  if (!fixture::writeInputMesh(files.mesh, inputMesh(shape, wallHeight)) ||
+  if (!fixture::writeInputMesh(files.mesh, inputMesh(shape, wall)) ||
       !fixture::writeScanMesh(scanPath, scan, fixture::Frame::Mesh, options) ||
       !fixture::writeList(files.scanList, {scanPath}))
     throw std::runtime_error("cannot write the scene " + stem);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "geometry/FunctionData.h"
@@ -40,6 +41,31 @@ TEST(CubeMargin, OutermostCellsStartBelowOneCellFromAFace) {
   EXPECT_FALSE(reachesOutermostCells({}, 4));
 }
 
+TEST(CubeMargin, AMarginOfSeveralCellsIsMeasuredFromEachFace) {
+  const float w = 1.0f / 64;
+  EXPECT_FALSE(comesWithinCells({vertexAt(2.5f * w, 0.5f, 1 - 2.5f * w)}, 6, 2.5));
+  EXPECT_TRUE(comesWithinCells({vertexAt(std::nextafter(2.5f * w, 0.0f), 0.5f, 0.5f)}, 6, 2.5));
+  EXPECT_TRUE(comesWithinCells({vertexAt(0.5f, std::nextafter(1 - 2.5f * w, 1.0f), 0.5f)}, 6, 2.5));
+  // One cell is the outermost cells.
+  EXPECT_TRUE(comesWithinCells({vertexAt(0.5f, std::nextafter(w, 0.0f), 0.5f)}, 6, 1));
+  EXPECT_FALSE(comesWithinCells({vertexAt(0.5f, w, 0.5f)}, 6, 1));
+}
+
+TEST(CubeMargin, TheSoundSolveMarginIsTheMeasuredOne) {
+  const std::pair<int, double> margins[] = {{1, 1}, {4, 1}, {5, 1.4}, {6, 2.5}, {7, 3.4}, {8, 5}, {9, 8}, {10, 11}, {14, 23}};
+  for (const auto& [depth, cells] : margins) EXPECT_DOUBLE_EQ(soundSolveMargin(depth), cells) << depth;
+  // The scales it advises.
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(5, soundSolveMargin(5)), 1.0959);
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(6, soundSolveMargin(6)), 1.0848);
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(7, soundSolveMargin(7)), 1.0562);
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(8, soundSolveMargin(8)), 1.0407);
+  EXPECT_DOUBLE_EQ(smallestScaleWithMargin(9, soundSolveMargin(9)), 1.0323);
+  // The default --scale 1.1 leaves the margin from depth 5 on, not at 4.
+  for (int depth = 4; depth <= 14; ++depth)
+    EXPECT_EQ(smallestScaleWithMargin(depth, soundSolveMargin(depth)) <= 1.1, depth >= 5) << depth;
+  EXPECT_EQ(smallestScaleWithMargin(3, 4), 0);
+}
+
 TEST(CubeMargin, TheSuggestedScaleFitsAMeshClearOfTheOutermostCells) {
   EXPECT_EQ(smallestScaleClearOfOutermostCells(0), 0);
   EXPECT_EQ(smallestScaleClearOfOutermostCells(1), 0);
@@ -58,6 +84,21 @@ TEST(CubeMargin, TheSuggestedScaleFitsAMeshClearOfTheOutermostCells) {
       double edge = 0;
       fitToUnitCube(fitted, static_cast<double>(static_cast<float>(scale)), corner, edge);
       EXPECT_EQ(reachesOutermostCells(fitted, depth), scale != clear) << depth << " " << scale;
+    }
+  }
+}
+
+TEST(CubeMargin, TheAdvisedScaleFitsAMeshWithTheSoundSolveMargin) {
+  const std::vector<MeshVertex> box = {vertexAt(-3, 2, 5), vertexAt(1, 2.5f, 5.5f), vertexAt(-1, 3, 6)};
+  for (int depth = 2; depth <= 14; ++depth) {
+    const double margin = soundSolveMargin(depth);
+    const double advised = smallestScaleWithMargin(depth, margin);
+    for (const double scale : {advised, advised - 2e-4}) {
+      std::vector<MeshVertex> fitted = box;
+      Point3<double> corner;
+      double edge = 0;
+      fitToUnitCube(fitted, static_cast<double>(static_cast<float>(scale)), corner, edge);
+      EXPECT_EQ(comesWithinCells(fitted, depth, margin), scale != advised) << depth << " " << scale;
     }
   }
 }

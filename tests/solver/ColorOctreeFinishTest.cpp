@@ -335,6 +335,53 @@ TYPED_TEST(CornerFunctionFinish, SurfaceOnACellsUpperFaceGoesToTheCellAbove) {
   this->expectConsecutiveInPreorder();
 }
 
+TYPED_TEST(CornerFunctionFinish, SurfaceAFloatStepBelowAnUpperFaceGoesToTheCellAbove) {
+  using Node = typename TypeParam::Node;
+  const int D = TypeParam::Tree::finestDepth(3);
+  const double width = 2.0 / (1 << D);
+  // The plane one float step below z = 0.5, as a float mesh fitted there
+  // gives it: in the double builds too it counts as lying on the face.
+  const double z = static_cast<double>(std::nextafter(0.5f, 0.0f));
+  std::vector<typename TestFixture::Sample> samples;
+  for (const double x : {0.3, 0.55, 0.8})
+    for (const double y : {0.2, 0.55, 0.8}) samples.push_back(this->sampleAt(x, y, z, 0.01));
+  this->buildFromSamples(samples, D, 1e-5);
+  const auto& tree = *this->tree;
+  int dataNodes = 0;
+  for (const Node* node = &tree.root; node; node = Node::nextInPreorder(&tree.root, node)) {
+    if (node->data.itemStart == node->data.itemEnd) continue;
+    ++dataNodes;
+    EXPECT_NE(node->data.functionIndex, -1);
+    EXPECT_EQ(node->cellIndex(2) * width, 0.5);
+  }
+  EXPECT_EQ(dataNodes, 9);
+  this->expectConsecutiveInPreorder();
+}
+
+TYPED_TEST(CornerFunctionFinish, ACellThatLosesItsFunctionWhenANeighboursSurfaceMovesMovesToo) {
+  using Node = typename TypeParam::Node;
+  const int D = TypeParam::Tree::finestDepth(3);
+  const double width = 2.0 / (1 << D);  // 1/8; the cut-off threshold is 1e-5 / 4^4
+  // Two samples a float step below z = 0.5, in the cells on either side of
+  // x = 0.5. The own function of the right cell (its lower corner) weighs
+  // too little on its own sample but enough with the left one's; the left
+  // cell's own function, at the far corner, weighs almost nothing, so the
+  // left sample moves up first and takes the right cell's function along.
+  const double z = static_cast<double>(std::nextafter(0.5f, 0.0f));
+  this->buildFromSamples({this->sampleAt(0.5 - 1e-4, 0.5 + 1e-4, z, 0.1), this->sampleAt(0.5 + 1e-4, 0.5 + 1e-4, z, 0.1)},
+                         D, 1e-5);
+  const auto& tree = *this->tree;
+  int dataNodes = 0;
+  for (const Node* node = &tree.root; node; node = Node::nextInPreorder(&tree.root, node)) {
+    if (node->data.itemStart == node->data.itemEnd) continue;
+    ++dataNodes;
+    EXPECT_NE(node->data.functionIndex, -1) << node->cellIndex(0);
+    EXPECT_EQ(node->cellIndex(2) * width, 0.5) << node->cellIndex(0);
+  }
+  EXPECT_EQ(dataNodes, 2);
+  this->expectConsecutiveInPreorder();
+}
+
 TYPED_TEST(CornerFunctionFinish, FlatMeshOnTheMiddlePlaneKeepsEveryCellWithSurface) {
   using Node = typename TypeParam::Node;
   const int D = TypeParam::Tree::finestDepth(3);
