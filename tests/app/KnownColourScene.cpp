@@ -122,4 +122,11 @@ testsupport::RunResult SceneFiles::run(const std::string& out, const std::vector
   return testsupport::runVelmora(args);
 }
 
+fixture::PlyTable SceneFiles::output(const std::string& name, const std::vector<std::string>& extra) const {
+  const std::string out = dir.file(name + ".ply");
+  const testsupport::RunResult result = run(out, extra);
+  EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+  return fixture::readPlyTable(out);
+}
+
 }  // namespace knowncolour

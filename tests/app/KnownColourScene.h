@@ -66,6 +66,10 @@ struct SceneFiles {
   // A run on the scene's lists at the depth, with the extra options.
   testsupport::RunResult run(const std::string& out, const std::vector<std::string>& extra,
                              const std::string& depth = "5") const;
+  // The output of such a run, written to <name>.ply in the scene's folder;
+  // the run must succeed (a failure is reported, and reading the missing
+  // output then throws).
+  fixture::PlyTable output(const std::string& name, const std::vector<std::string>& extra) const;
 };
 
 }  // namespace knowncolour

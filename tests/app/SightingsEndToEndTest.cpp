@@ -78,15 +78,13 @@ fixture::Scene twoPartsOneUnseen() {
 TEST(SightingsEndToEnd, PartlySeenSphereKeepsTheScanColourAndFillsTheRest) {
   const SceneFiles files(sphereWithoutPoles(), {24, 12, 4});
   const auto farSide = [](fixture::Vec3 p) { return std::fabs(p.y) > 0.97; };
-  // The seen surface: the triangles that the scan colours without the solve.
-  const std::string plain = files.dir.file("plain.ply");
-  ASSERT_EQ(files.run(plain, {"--noSolver"}).status, 0);
-  const fixture::PlyTable seen = fixture::readPlyTable(plain);
+  // The seen surface: the triangles that the scan colours without the solve,
+  // whose unseen corners are black.
+  const fixture::PlyTable seen = files.output("nosolver", {"--noSolver"});
+  const RegionMean black = regionMean(files.scene, seen, farSide);
+  EXPECT_EQ(black.colour.x + black.colour.y + black.colour.z, 0);
   for (const Variant& v : allVariants()) {
-    const std::string out = files.dir.file(v.name + ".ply");
-    const auto result = files.run(out, v.options);
-    ASSERT_EQ(result.status, 0) << v.name << result.err;
-    const fixture::PlyTable table = fixture::readPlyTable(out);
+    const fixture::PlyTable table = files.output(v.name, v.options);
     expectWithin(knowncolour::seenSurfaceMean(files.scene, table, seen), 2.0, v.name + " seen side");
     // With a gradient term the field carries colour smoothly into what no
     // scan sees: it is not the black of the zero colour. (The value term
@@ -96,11 +94,6 @@ TEST(SightingsEndToEnd, PartlySeenSphereKeepsTheScanColourAndFillsTheRest) {
       EXPECT_GT(std::min({unseen.colour.x, unseen.colour.y, unseen.colour.z}), 60) << v.name;
     }
   }
-  // Without the solve an unseen triangle's corners are black.
-  const std::string out = files.dir.file("nosolver.ply");
-  ASSERT_EQ(files.run(out, {"--noSolver"}).status, 0);
-  const RegionMean unseen = regionMean(files.scene, fixture::readPlyTable(out), farSide);
-  EXPECT_EQ(unseen.colour.x + unseen.colour.y + unseen.colour.z, 0);
 }
 
 TEST(SightingsEndToEnd, EachPartOfTheMeshKeepsItsOwnLevel) {
@@ -109,10 +102,7 @@ TEST(SightingsEndToEnd, EachPartOfTheMeshKeepsItsOwnLevel) {
   const auto onSphere = [&](fixture::Vec3 p) { return p.x < 1.3 && seenBy(p); };
   const auto onBox = [&](fixture::Vec3 p) { return p.x > 1.3 && seenBy(p); };
   for (const Variant& v : allVariants()) {
-    const std::string out = files.dir.file(v.name + ".ply");
-    const auto result = files.run(out, v.options);
-    ASSERT_EQ(result.status, 0) << v.name << result.err;
-    const fixture::PlyTable table = fixture::readPlyTable(out);
+    const fixture::PlyTable table = files.output(v.name, v.options);
     expectWithin(regionMean(files.scene, table, onSphere), 2.0, v.name + " sphere");
     expectWithin(regionMean(files.scene, table, onBox), 2.0, v.name + " box");
   }
@@ -121,14 +111,9 @@ TEST(SightingsEndToEnd, EachPartOfTheMeshKeepsItsOwnLevel) {
 TEST(SightingsEndToEnd, APartNoScanSeesIsBlackAndTheOtherKeepsItsColour) {
   const SceneFiles files(twoPartsOneUnseen(), {24, 12, 4});
   const auto onBox = [](fixture::Vec3 p) { return p.x > 1.3; };
-  const std::string plain = files.dir.file("plain.ply");
-  ASSERT_EQ(files.run(plain, {"--noSolver"}).status, 0);
-  const fixture::PlyTable seen = fixture::readPlyTable(plain);
+  const fixture::PlyTable seen = files.output("nosolver", {"--noSolver"});
   for (const Variant& v : allVariants()) {
-    const std::string out = files.dir.file(v.name + ".ply");
-    const auto result = files.run(out, v.options);
-    ASSERT_EQ(result.status, 0) << v.name << result.err;
-    const fixture::PlyTable table = fixture::readPlyTable(out);
+    const fixture::PlyTable table = files.output(v.name, v.options);
     expectWithin(knowncolour::seenSurfaceMean(files.scene, table, seen), 2.0, v.name + " seen side of the sphere");
     const RegionMean box = regionMean(files.scene, table, onBox);
     ASSERT_GT(box.vertices, 0);
