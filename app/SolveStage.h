@@ -95,7 +95,8 @@ FitConstraints<Real> setFitConstraints(ColorOctree<Degree, Real>& tree, const Pr
   projectToTrianglePlanes(mesh, functions);
   fit.weights = tree.groupWeights();
   fit.meanInputs = tree.groupColorIntegrals(functions);
-  for (std::size_t g = 0; g < fit.weights.size(); ++g) fit.meanInputs[g] = fit.meanInputs[g] * (Real(1) / fit.weights[g]);
+  for (std::size_t g = 0; g < fit.weights.size(); ++g)
+    fit.meanInputs[g] = fit.meanInputs[g] * (Real(1) / fit.weights[g]);
   std::vector<Point> constraints;
   if (terms == FitTerms::valueOnly) {
     tree.setValueConstraints(functions, depth, constraints, progress);

@@ -117,7 +117,8 @@ std::vector<Point3<Real>> ColorOctree<Degree, Real>::integrateSolutionByGroup(
       }
       sum += itemSum;
     }
-    for (std::int32_t group : touched) total[static_cast<std::size_t>(group)] += nodeSum[static_cast<std::size_t>(group)];
+    for (std::int32_t group : touched)
+      total[static_cast<std::size_t>(group)] += nodeSum[static_cast<std::size_t>(group)];
     touched.clear();
   }
   std::vector<Point> result;
